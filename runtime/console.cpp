@@ -41,7 +41,9 @@ ConsoleCapture::ConsoleCapture() {
   previous_ = Console::setSink([this](std::string_view t) { text_.append(t); });
 }
 
-ConsoleCapture::~ConsoleCapture() { Console::setSink(std::move(previous_)); }
+ConsoleCapture::~ConsoleCapture() {
+  Console::setSink(std::move(previous_));
+}
 
 std::vector<std::string> ConsoleCapture::lines() const {
   std::vector<std::string> out;

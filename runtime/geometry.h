@@ -37,9 +37,9 @@ std::vector<std::size_t> convhull(std::span<const double> x, std::span<const dou
 
 // Whether segment p1-p2 crosses segment a1-a2 at an inner point of both: the system
 // p1 + t (p2 - p1) = a1 + s (a2 - a1) is solved only when its 2 x 2 matrix has full numerical
-// rank (both singular values above 2 * 2^-52 * the larger one), and the segments cross when 0 < t < 1 and
-// 0 < s < 1 strictly. Touching at an end, parallel and collinear segments and segments of zero
-// length never cross.
+// rank (both singular values above 2 * 2^-52 * the larger one), and the segments cross when 0 < t <
+// 1 and 0 < s < 1 strictly. Touching at an end, parallel and collinear segments and segments of
+// zero length never cross.
 bool segmentsCross(double p1x, double p1y, double p2x, double p2y, double a1x, double a1y,
                    double a2x, double a2y);
 

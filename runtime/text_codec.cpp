@@ -27,8 +27,8 @@ std::u16string utf8ToU16(std::string_view s) {
         cp = (cp << 6) | (cc & 0x3F);
       }
       // Reject overlong forms and surrogates.
-      if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-                 cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+      if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) ||
+                 (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
         ok = false;
     }
     if (!ok) {
@@ -70,7 +70,8 @@ std::string u16ToUtf8(std::u16string_view s) {
   };
   for (std::size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
       put(0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (s[i + 1] - 0xDC00));
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {

@@ -15,33 +15,62 @@ namespace rt {
 
 const char* className(ClassId c) {
   switch (c) {
-    case ClassId::Double: return "double";
-    case ClassId::Single: return "single";
-    case ClassId::Logical: return "logical";
-    case ClassId::Char: return "char";
-    case ClassId::Int8: return "int8";
-    case ClassId::UInt8: return "uint8";
-    case ClassId::Int16: return "int16";
-    case ClassId::UInt16: return "uint16";
-    case ClassId::Int32: return "int32";
-    case ClassId::UInt32: return "uint32";
-    case ClassId::Int64: return "int64";
-    case ClassId::UInt64: return "uint64";
-    case ClassId::Cell: return "cell";
-    case ClassId::Struct: return "struct";
-    case ClassId::Sparse: return "double";
-    case ClassId::Function: return "function_handle";
+    case ClassId::Double:
+      return "double";
+    case ClassId::Single:
+      return "single";
+    case ClassId::Logical:
+      return "logical";
+    case ClassId::Char:
+      return "char";
+    case ClassId::Int8:
+      return "int8";
+    case ClassId::UInt8:
+      return "uint8";
+    case ClassId::Int16:
+      return "int16";
+    case ClassId::UInt16:
+      return "uint16";
+    case ClassId::Int32:
+      return "int32";
+    case ClassId::UInt32:
+      return "uint32";
+    case ClassId::Int64:
+      return "int64";
+    case ClassId::UInt64:
+      return "uint64";
+    case ClassId::Cell:
+      return "cell";
+    case ClassId::Struct:
+      return "struct";
+    case ClassId::Sparse:
+      return "double";
+    case ClassId::Function:
+      return "function_handle";
   }
   return "unknown";
 }
 
 std::size_t elementSize(ClassId c) {
   switch (c) {
-    case ClassId::Double: case ClassId::Int64: case ClassId::UInt64: return 8;
-    case ClassId::Single: case ClassId::Int32: case ClassId::UInt32: return 4;
-    case ClassId::Char: case ClassId::Int16: case ClassId::UInt16: return 2;
-    case ClassId::Logical: case ClassId::Int8: case ClassId::UInt8: return 1;
-    default: return 0;
+    case ClassId::Double:
+    case ClassId::Int64:
+    case ClassId::UInt64:
+      return 8;
+    case ClassId::Single:
+    case ClassId::Int32:
+    case ClassId::UInt32:
+      return 4;
+    case ClassId::Char:
+    case ClassId::Int16:
+    case ClassId::UInt16:
+      return 2;
+    case ClassId::Logical:
+    case ClassId::Int8:
+    case ClassId::UInt8:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -53,18 +82,23 @@ bool isNumericClass(ClassId c) {
   return c == ClassId::Double || c == ClassId::Single || isIntegerClass(c) || c == ClassId::Sparse;
 }
 
-// ---- dimensions ----------------------------------------------------------------------------------
+// ---- dimensions
+// ----------------------------------------------------------------------------------
 
-Dims::Dims(std::initializer_list<std::size_t> l) : Dims(std::span<const std::size_t>(l.begin(), l.size())) {}
+Dims::Dims(std::initializer_list<std::size_t> l)
+    : Dims(std::span<const std::size_t>(l.begin(), l.size())) {}
 
-Dims::Dims(std::span<const std::size_t> l) : n_(std::max<std::size_t>(2, l.size())), d_{0, 0, 0, 0} {
+Dims::Dims(std::span<const std::size_t> l)
+    : n_(std::max<std::size_t>(2, l.size())), d_{0, 0, 0, 0} {
   if (l.size() == 1) {  // a single size means a square, as zeros(n) does
     d_[0] = d_[1] = l[0];
     return;
   }
   for (std::size_t k = 0; k < l.size(); ++k) {
-    if (k < 4) d_[k] = l[k];
-    else more_.push_back(l[k]);
+    if (k < 4)
+      d_[k] = l[k];
+    else
+      more_.push_back(l[k]);
   }
   normalise();
 }
@@ -109,7 +143,8 @@ std::string Dims::toString() const {
   return s;
 }
 
-// ---- construction --------------------------------------------------------------------------------
+// ---- construction
+// --------------------------------------------------------------------------------
 
 namespace {
 
@@ -133,11 +168,13 @@ T saturate(double x) {
 
 Value::Value() : cls_(ClassId::Double), dims_(0, 0), payload_(denseBuffer(ClassId::Double, 0)) {}
 
-Value::Value(double x, int) : cls_(ClassId::Double), dims_(1, 1), payload_(denseBuffer(ClassId::Double, 1)) {
+Value::Value(double x, int)
+    : cls_(ClassId::Double), dims_(1, 1), payload_(denseBuffer(ClassId::Double, 1)) {
   std::memcpy(payload_->bytes.data(), &x, sizeof x);
 }
 
-Value::Value(bool b) : cls_(ClassId::Logical), dims_(1, 1), payload_(denseBuffer(ClassId::Logical, 1)) {
+Value::Value(bool b)
+    : cls_(ClassId::Logical), dims_(1, 1), payload_(denseBuffer(ClassId::Logical, 1)) {
   reinterpret_cast<std::uint8_t*>(payload_->bytes.data())[0] = b ? 1 : 0;
 }
 
@@ -172,8 +209,12 @@ Value Value::scalar(double x, ClassId c) {
   return Value(x, 0).as(c);
 }
 
-Value Value::row(std::initializer_list<double> l) { return row(std::span<const double>(l.begin(), l.size())); }
-Value Value::col(std::initializer_list<double> l) { return col(std::span<const double>(l.begin(), l.size())); }
+Value Value::row(std::initializer_list<double> l) {
+  return row(std::span<const double>(l.begin(), l.size()));
+}
+Value Value::col(std::initializer_list<double> l) {
+  return col(std::span<const double>(l.begin(), l.size()));
+}
 
 Value Value::row(std::span<const double> l) {
   Value v = zeros(ClassId::Double, Dims(1, l.size()));
@@ -194,7 +235,8 @@ Value Value::matrix(std::initializer_list<std::initializer_list<double>> rs) {
   double* d = v.mutableData<double>();
   std::size_t i = 0;
   for (const auto& rowList : rs) {
-    if (rowList.size() != c) throw Error("Dimensions of matrices being concatenated are not consistent.");
+    if (rowList.size() != c)
+      throw Error("Dimensions of matrices being concatenated are not consistent.");
     std::size_t j = 0;
     for (double x : rowList) d[j++ * r + i] = x;
     ++i;
@@ -205,7 +247,8 @@ Value Value::matrix(std::initializer_list<std::initializer_list<double>> rs) {
 Value Value::matrix(std::size_t r, std::size_t c, std::span<const double> colMajor) {
   if (colMajor.size() != r * c) throw Error("Matrix data does not match its size.");
   Value v = zeros(ClassId::Double, Dims(r, c));
-  if (!colMajor.empty()) std::memcpy(v.mutableData<double>(), colMajor.data(), colMajor.size() * sizeof(double));
+  if (!colMajor.empty())
+    std::memcpy(v.mutableData<double>(), colMajor.data(), colMajor.size() * sizeof(double));
   return v;
 }
 
@@ -214,7 +257,9 @@ Value Value::fromEigen(const Eigen::MatrixXd& m) {
                 std::span<const double>(m.data(), static_cast<std::size_t>(m.size())));
 }
 
-Value Value::logical(bool b) { return Value(b); }
+Value Value::logical(bool b) {
+  return Value(b);
+}
 
 Value Value::logicalArray(const Dims& d, std::span<const bool> colMajor) {
   if (colMajor.size() != d.numel()) throw Error("Logical data does not match its size.");
@@ -224,7 +269,9 @@ Value Value::logicalArray(const Dims& d, std::span<const bool> colMajor) {
   return v;
 }
 
-Value Value::str(std::string_view utf8) { return str16(utf8ToU16(utf8)); }
+Value Value::str(std::string_view utf8) {
+  return str16(utf8ToU16(utf8));
+}
 
 Value Value::str16(std::u16string_view s) {
   // The run-time's '' is 0x0; a non-empty text is a 1xN row.
@@ -318,7 +365,8 @@ Value Value::function(FunctionRef f) {
   return Value(ClassId::Function, Dims(1, 1), p);
 }
 
-// ---- size ------------------------------------------------------------------------------------------
+// ---- size
+// ------------------------------------------------------------------------------------------
 
 bool Value::isString() const {
   return cls_ == ClassId::Char && ndims() == 2 && (rows() == 1 || numel() == 0);
@@ -339,7 +387,8 @@ void Value::reshape(const Dims& d) {
     const SparseData& s = sparseData();
     std::vector<std::pair<std::size_t, double>> nz;  // linear index, value
     for (std::size_t j = 0; j < s.cols; ++j)
-      for (std::size_t k = s.jc[j]; k < s.jc[j + 1]; ++k) nz.emplace_back(j * s.rows + s.ir[k], s.pr[k]);
+      for (std::size_t k = s.jc[j]; k < s.jc[j + 1]; ++k)
+        nz.emplace_back(j * s.rows + s.ir[k], s.pr[k]);
     SparseData n;
     n.rows = d.rows();
     n.cols = d.cols();
@@ -357,11 +406,14 @@ void Value::reshape(const Dims& d) {
   dims_ = d;
 }
 
-// ---- numbers ---------------------------------------------------------------------------------------
+// ---- numbers
+// ---------------------------------------------------------------------------------------
 
 Value::Payload& Value::mutablePayload() {
-  if (!payload_) payload_ = std::make_shared<Payload>();
-  else if (payload_.use_count() > 1) payload_ = std::make_shared<Payload>(*payload_);
+  if (!payload_)
+    payload_ = std::make_shared<Payload>();
+  else if (payload_.use_count() > 1)
+    payload_ = std::make_shared<Payload>(*payload_);
   return *payload_;
 }
 
@@ -375,7 +427,7 @@ T* Value::mutableData() {
   return reinterpret_cast<T*>(mutablePayload().bytes.data());
 }
 
-#define PELMORA_INSTANTIATE(T) \
+#define PELMORA_INSTANTIATE(T)              \
   template const T* Value::data<T>() const; \
   template T* Value::mutableData<T>();
 PELMORA_INSTANTIATE(double)
@@ -394,18 +446,30 @@ PELMORA_INSTANTIATE(std::uint64_t)
 double Value::numAt0(std::size_t i) const {
   const void* b = payload_->bytes.data();
   switch (cls_) {
-    case ClassId::Double: return static_cast<const double*>(b)[i];
-    case ClassId::Single: return static_cast<const float*>(b)[i];
-    case ClassId::Logical: return static_cast<const std::uint8_t*>(b)[i];
-    case ClassId::Char: return static_cast<const char16_t*>(b)[i];
-    case ClassId::Int8: return static_cast<const std::int8_t*>(b)[i];
-    case ClassId::UInt8: return static_cast<const std::uint8_t*>(b)[i];
-    case ClassId::Int16: return static_cast<const std::int16_t*>(b)[i];
-    case ClassId::UInt16: return static_cast<const std::uint16_t*>(b)[i];
-    case ClassId::Int32: return static_cast<const std::int32_t*>(b)[i];
-    case ClassId::UInt32: return static_cast<const std::uint32_t*>(b)[i];
-    case ClassId::Int64: return static_cast<double>(static_cast<const std::int64_t*>(b)[i]);
-    case ClassId::UInt64: return static_cast<double>(static_cast<const std::uint64_t*>(b)[i]);
+    case ClassId::Double:
+      return static_cast<const double*>(b)[i];
+    case ClassId::Single:
+      return static_cast<const float*>(b)[i];
+    case ClassId::Logical:
+      return static_cast<const std::uint8_t*>(b)[i];
+    case ClassId::Char:
+      return static_cast<const char16_t*>(b)[i];
+    case ClassId::Int8:
+      return static_cast<const std::int8_t*>(b)[i];
+    case ClassId::UInt8:
+      return static_cast<const std::uint8_t*>(b)[i];
+    case ClassId::Int16:
+      return static_cast<const std::int16_t*>(b)[i];
+    case ClassId::UInt16:
+      return static_cast<const std::uint16_t*>(b)[i];
+    case ClassId::Int32:
+      return static_cast<const std::int32_t*>(b)[i];
+    case ClassId::UInt32:
+      return static_cast<const std::uint32_t*>(b)[i];
+    case ClassId::Int64:
+      return static_cast<double>(static_cast<const std::int64_t*>(b)[i]);
+    case ClassId::UInt64:
+      return static_cast<double>(static_cast<const std::uint64_t*>(b)[i]);
     case ClassId::Sparse: {
       const SparseData& s = sparseData();
       std::size_t r = i % s.rows, c = i / s.rows;
@@ -423,20 +487,43 @@ double Value::numAt0(std::size_t i) const {
 void Value::setNumAt0(std::size_t i, double x) {
   void* b = mutablePayload().bytes.data();
   switch (cls_) {
-    case ClassId::Double: static_cast<double*>(b)[i] = x; return;
-    case ClassId::Single: static_cast<float*>(b)[i] = static_cast<float>(x); return;
+    case ClassId::Double:
+      static_cast<double*>(b)[i] = x;
+      return;
+    case ClassId::Single:
+      static_cast<float*>(b)[i] = static_cast<float>(x);
+      return;
     case ClassId::Logical:
       if (std::isnan(x)) throw Error("NaN's cannot be converted to logicals.");
-      static_cast<std::uint8_t*>(b)[i] = x != 0; return;
-    case ClassId::Char: static_cast<char16_t*>(b)[i] = saturate<std::uint16_t>(x); return;
-    case ClassId::Int8: static_cast<std::int8_t*>(b)[i] = saturate<std::int8_t>(x); return;
-    case ClassId::UInt8: static_cast<std::uint8_t*>(b)[i] = saturate<std::uint8_t>(x); return;
-    case ClassId::Int16: static_cast<std::int16_t*>(b)[i] = saturate<std::int16_t>(x); return;
-    case ClassId::UInt16: static_cast<std::uint16_t*>(b)[i] = saturate<std::uint16_t>(x); return;
-    case ClassId::Int32: static_cast<std::int32_t*>(b)[i] = saturate<std::int32_t>(x); return;
-    case ClassId::UInt32: static_cast<std::uint32_t*>(b)[i] = saturate<std::uint32_t>(x); return;
-    case ClassId::Int64: static_cast<std::int64_t*>(b)[i] = saturate<std::int64_t>(x); return;
-    case ClassId::UInt64: static_cast<std::uint64_t*>(b)[i] = saturate<std::uint64_t>(x); return;
+      static_cast<std::uint8_t*>(b)[i] = x != 0;
+      return;
+    case ClassId::Char:
+      static_cast<char16_t*>(b)[i] = saturate<std::uint16_t>(x);
+      return;
+    case ClassId::Int8:
+      static_cast<std::int8_t*>(b)[i] = saturate<std::int8_t>(x);
+      return;
+    case ClassId::UInt8:
+      static_cast<std::uint8_t*>(b)[i] = saturate<std::uint8_t>(x);
+      return;
+    case ClassId::Int16:
+      static_cast<std::int16_t*>(b)[i] = saturate<std::int16_t>(x);
+      return;
+    case ClassId::UInt16:
+      static_cast<std::uint16_t*>(b)[i] = saturate<std::uint16_t>(x);
+      return;
+    case ClassId::Int32:
+      static_cast<std::int32_t*>(b)[i] = saturate<std::int32_t>(x);
+      return;
+    case ClassId::UInt32:
+      static_cast<std::uint32_t*>(b)[i] = saturate<std::uint32_t>(x);
+      return;
+    case ClassId::Int64:
+      static_cast<std::int64_t*>(b)[i] = saturate<std::int64_t>(x);
+      return;
+    case ClassId::UInt64:
+      static_cast<std::uint64_t*>(b)[i] = saturate<std::uint64_t>(x);
+      return;
     default:
       throw Error(std::string("Cannot store a number in a value of class ") + className() + ".");
   }
@@ -481,16 +568,19 @@ std::vector<double> Value::toDoubles() const {
 Eigen::MatrixXd Value::toEigen() const {
   if (ndims() != 2) throw Error("Expected a two-dimensional matrix.");
   std::vector<double> d = toDoubles();
-  return Eigen::Map<Eigen::MatrixXd>(d.data(), static_cast<long>(rows()), static_cast<long>(cols()));
+  return Eigen::Map<Eigen::MatrixXd>(d.data(), static_cast<long>(rows()),
+                                     static_cast<long>(cols()));
 }
 
 Eigen::Map<const Eigen::MatrixXd> Value::eigen() const {
-  if (cls_ != ClassId::Double || ndims() != 2) throw Error("Expected a two-dimensional double matrix.");
+  if (cls_ != ClassId::Double || ndims() != 2)
+    throw Error("Expected a two-dimensional double matrix.");
   return {data<double>(), static_cast<long>(rows()), static_cast<long>(cols())};
 }
 
 Eigen::Map<Eigen::MatrixXd> Value::eigenMut() {
-  if (cls_ != ClassId::Double || ndims() != 2) throw Error("Expected a two-dimensional double matrix.");
+  if (cls_ != ClassId::Double || ndims() != 2)
+    throw Error("Expected a two-dimensional double matrix.");
   return {mutableData<double>(), static_cast<long>(rows()), static_cast<long>(cols())};
 }
 
@@ -532,7 +622,8 @@ Value Value::as(ClassId target) const {
   return out;
 }
 
-// ---- text --------------------------------------------------------------------------------------------
+// ---- text
+// --------------------------------------------------------------------------------------------
 
 std::u16string Value::toU16() const {
   if (cls_ != ClassId::Char) throw Error("Expected a text value.");
@@ -541,7 +632,9 @@ std::u16string Value::toU16() const {
   return std::u16string(data<char16_t>(), numel());
 }
 
-std::string Value::toString() const { return u16ToUtf8(toU16()); }
+std::string Value::toString() const {
+  return u16ToUtf8(toU16());
+}
 
 std::vector<std::string> Value::charRows() const {
   if (cls_ != ClassId::Char) throw Error("Expected a text value.");
@@ -568,7 +661,8 @@ std::vector<std::string> Value::cellTexts() const {
   return out;
 }
 
-// ---- cells -------------------------------------------------------------------------------------------
+// ---- cells
+// -------------------------------------------------------------------------------------------
 
 const Value& Value::cellAt0(std::size_t i) const {
   if (cls_ != ClassId::Cell) throw Error("Cell contents reference from a non-cell array object.");
@@ -583,7 +677,8 @@ Value& Value::cellAt0Mut(std::size_t i) {
   return cells[i];
 }
 
-// ---- structures ----------------------------------------------------------------------------------------
+// ---- structures
+// ----------------------------------------------------------------------------------------
 
 const std::vector<std::string>& Value::fieldNames() const {
   static const std::vector<std::string> none;
@@ -599,7 +694,9 @@ long Value::fieldIndex(std::string_view name) const {
   return -1;
 }
 
-bool Value::isField(std::string_view name) const { return fieldIndex(name) >= 0; }
+bool Value::isField(std::string_view name) const {
+  return fieldIndex(name) >= 0;
+}
 
 const Value& Value::field(std::string_view name, std::size_t i) const {
   if (cls_ != ClassId::Struct) throw Error("Attempt to reference field of non-structure array.");
@@ -662,7 +759,8 @@ Value Value::structElement0(std::size_t e) const {
   auto q = std::make_shared<Payload>();
   q->fields = p.fields;
   std::size_t nf = p.fields.size();
-  q->cells.assign(p.cells.begin() + static_cast<long>(e * nf), p.cells.begin() + static_cast<long>((e + 1) * nf));
+  q->cells.assign(p.cells.begin() + static_cast<long>(e * nf),
+                  p.cells.begin() + static_cast<long>((e + 1) * nf));
   return Value(ClassId::Struct, Dims(1, 1), q);
 }
 
@@ -676,12 +774,14 @@ void Value::setFieldOrder(const std::vector<std::string>& names) {
   for (std::size_t f = 0; f < nf; ++f) {
     long k = fieldIndex(names[f]);
     if (k < 0) continue;
-    for (std::size_t e = 0; e < n; ++e) q->cells[e * nf + f] = old.cells[e * of + static_cast<std::size_t>(k)];
+    for (std::size_t e = 0; e < n; ++e)
+      q->cells[e * nf + f] = old.cells[e * of + static_cast<std::size_t>(k)];
   }
   payload_ = q;
 }
 
-// ---- sparse and functions ---------------------------------------------------------------------------------
+// ---- sparse and functions
+// ---------------------------------------------------------------------------------
 
 const SparseData& Value::sparseData() const {
   if (cls_ != ClassId::Sparse) throw Error("Expected a sparse matrix.");
@@ -693,7 +793,8 @@ const FunctionRef& Value::functionRef() const {
   return payload().function;
 }
 
-// ---- index checks --------------------------------------------------------------------------------------------
+// ---- index checks
+// --------------------------------------------------------------------------------------------
 
 std::size_t Value::checkedLinear(std::size_t i) const {
   if (i < 1) throw Error("Index must be a positive integer or logical.");
@@ -708,7 +809,8 @@ std::size_t Value::checkedRC(std::size_t r, std::size_t c) const {
   return (c - 1) * R + (r - 1);
 }
 
-// ---- globals -------------------------------------------------------------------------------------------------
+// ---- globals
+// -------------------------------------------------------------------------------------------------
 
 namespace {
 struct GlobalStore {

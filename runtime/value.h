@@ -116,16 +116,16 @@ struct SparseData {
 class Value {
  public:
   // ---- construction -------------------------------------------------------------------------
-  Value();                 // 0x0 double
+  Value();  // 0x0 double
   // Any C++ number becomes a 1x1 double (the run-time's literals are doubles); bool a
   // 1x1 logical.
   template <class T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-  Value(T x) : Value(static_cast<double>(x), 0) {}  // NOLINT
-  Value(bool b);                                     // NOLINT
-  Value(const char* s);    // NOLINT: char row
-  Value(const std::string& s);  // NOLINT: char row (UTF-8 decoded into 16-bit units)
-  Value(std::string_view s);    // NOLINT
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) Value(T x)
+      : Value(static_cast<double>(x), 0) {}  // NOLINT
+  Value(bool b);                             // NOLINT
+  Value(const char* s);                      // NOLINT: char row
+  Value(const std::string& s);               // NOLINT: char row (UTF-8 decoded into 16-bit units)
+  Value(std::string_view s);                 // NOLINT
 
   // Dense array of a class, filled with zeros (empty cells for Cell, a struct array with no
   // fields for Struct).
@@ -324,7 +324,7 @@ Value cat(std::size_t dim, const ValueList& parts);  // dim 1-based
 // One index entry of () or {}: a list of 1-based positions, or the colon.
 struct IndexEntry {
   bool colon = false;
-  std::vector<double> idx;  // 1-based; doubles as the run-time holds them
+  std::vector<double> idx;   // 1-based; doubles as the run-time holds them
   bool logicalMask = false;  // idx holds a 0/1 mask
   // The positions came from a column or a matrix: a linear read of a matrix then gives a column.
   bool column = false;

@@ -4,6 +4,7 @@ PELMORA_PACKAGES=(
   libmatio-dev libeigen3-dev
   qt6-base-dev qt6-svg-dev
   libgtest-dev libbenchmark-dev
+  clang-format
 )
 
 # Installs whatever of PELMORA_PACKAGES is missing (with sudo when not root).

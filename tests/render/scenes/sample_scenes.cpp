@@ -7,9 +7,9 @@ using gfx::Handle;
 using rt::Value;
 
 PELMORA_SCENE("toolkit-sample") {
-  const Handle fig = gfx::figure({Value("Name"), Value("Toolkit sample"), Value("Position"),
-                                  Value::row({100, 100, 420, 300}), Value("NumberTitle"),
-                                  Value("off")});
+  const Handle fig =
+      gfx::figure({Value("Name"), Value("Toolkit sample"), Value("Position"),
+                   Value::row({100, 100, 420, 300}), Value("NumberTitle"), Value("off")});
   const Handle menu = gfx::uimenu({Value("Parent"), Value(fig), Value("Label"), Value("File")});
   gfx::uimenu({Value("Parent"), Value(menu), Value("Label"), Value("Open")});
   const Handle ax = gfx::axes({Value("Parent"), Value(fig), Value("Units"), Value("pixels"),

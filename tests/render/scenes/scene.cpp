@@ -13,6 +13,8 @@ Registrar::Registrar(const std::string& name, Builder build) {
   table().emplace(name, std::move(build));
 }
 
-const std::map<std::string, Builder>& all() { return table(); }
+const std::map<std::string, Builder>& all() {
+  return table();
+}
 
 }  // namespace scenes

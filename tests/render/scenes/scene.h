@@ -31,8 +31,8 @@ const std::map<std::string, Builder>& all();
 
 #define PELMORA_SCENE_CAT2(a, b) a##b
 #define PELMORA_SCENE_CAT(a, b) PELMORA_SCENE_CAT2(a, b)
-#define PELMORA_SCENE(name)                                                              \
-  static std::vector<gfx::Handle> PELMORA_SCENE_CAT(sceneBuild, __LINE__)();             \
-  static const scenes::Registrar PELMORA_SCENE_CAT(sceneReg, __LINE__)(                  \
-      name, &PELMORA_SCENE_CAT(sceneBuild, __LINE__));                                   \
+#define PELMORA_SCENE(name)                                                  \
+  static std::vector<gfx::Handle> PELMORA_SCENE_CAT(sceneBuild, __LINE__)(); \
+  static const scenes::Registrar PELMORA_SCENE_CAT(sceneReg, __LINE__)(      \
+      name, &PELMORA_SCENE_CAT(sceneBuild, __LINE__));                       \
   static std::vector<gfx::Handle> PELMORA_SCENE_CAT(sceneBuild, __LINE__)()
