@@ -367,3 +367,76 @@ Value textExtent(const Object& o) {
 }
 
 }  // namespace gfx
+
+namespace gfx {
+
+namespace {
+
+DecorationSizes& sizesSlot() {
+  static DecorationSizes s;
+  return s;
+}
+
+class FixedWindowFrames : public WindowFrames {
+ public:
+  Decorations decorations(Handle fig) override { return fixedDecorations(fig); }
+};
+
+std::shared_ptr<WindowFrames>& framesSlot() {
+  static std::shared_ptr<WindowFrames> f = std::make_shared<FixedWindowFrames>();
+  return f;
+}
+
+bool hasVisibleKid(const Object& f, Type t) {
+  for (Handle k : f.kids) {
+    const Object* o = object(k);
+    if (o && o->type == t && rawOn(*o, "Visible")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void setDecorationSizes(const DecorationSizes& s) {
+  sizesSlot() = s;
+}
+DecorationSizes decorationSizes() {
+  return sizesSlot();
+}
+
+WindowFrames& windowFrames() {
+  return *framesSlot();
+}
+void setWindowFrames(std::shared_ptr<WindowFrames> f) {
+  framesSlot() = f ? std::move(f) : std::make_shared<FixedWindowFrames>();
+}
+
+bool figureHasMenuBar(Handle fig) {
+  const Object* f = object(fig);
+  if (!f || f->type != Type::Figure) return false;
+  return rawIs(*f, "MenuBar", "figure") || hasVisibleKid(*f, Type::UIMenu);
+}
+
+bool figureHasToolBar(Handle fig) {
+  const Object* f = object(fig);
+  if (!f || f->type != Type::Figure) return false;
+  if (rawIs(*f, "ToolBar", "figure")) return true;
+  return rawIs(*f, "ToolBar", "auto") && rawIs(*f, "MenuBar", "figure") &&
+         !hasVisibleKid(*f, Type::UIControl);
+}
+
+Decorations fixedDecorations(Handle fig) {
+  const DecorationSizes& s = sizesSlot();
+  Decorations d{s.border, s.border, s.border, s.title};
+  if (figureHasMenuBar(fig)) d.top += s.menu;
+  if (figureHasToolBar(fig)) d.top += s.toolbar;
+  return d;
+}
+
+Rect outerPixelPosition(Handle fig) {
+  const Rect p = pixelPosition(fig);
+  const Decorations d = windowFrames().decorations(fig);
+  return {p.x - d.left, p.y - d.bottom, p.w + d.left + d.right, p.h + d.bottom + d.top};
+}
+
+}  // namespace gfx

@@ -47,6 +47,40 @@ struct Rect {
   double x = 0, y = 0, w = 0, h = 0;
 };
 
+// The window system's frame around a figure's client area (its Position), in pixels: borders,
+// title bar and, when present, the menu bar and the toolbar above the client area.
+struct Decorations {
+  double left = 0, right = 0, bottom = 0, top = 0;
+};
+
+// Where decorations come from. The display layer measures its real windows; the default is a
+// fixed set of sizes (below) so that placement computed headless is deterministic.
+class WindowFrames {
+ public:
+  virtual ~WindowFrames() = default;
+  virtual Decorations decorations(Handle fig) = 0;
+};
+
+// The sizes of the fixed approximation: one border width for the left, right and bottom edges,
+// the title bar with the top border, and what a menu bar and a toolbar add above the client area.
+struct DecorationSizes {
+  double border = 4, title = 23, menu = 20, toolbar = 27;
+};
+void setDecorationSizes(const DecorationSizes& s);
+DecorationSizes decorationSizes();
+
+WindowFrames& windowFrames();
+void setWindowFrames(std::shared_ptr<WindowFrames> f);  // nullptr restores the approximation
+
+// Whether a figure shows a menu bar (MenuBar "figure", or menus of its own) and a toolbar
+// (ToolBar "figure", or "auto" with the standard menu bar and no controls).
+bool figureHasMenuBar(Handle fig);
+bool figureHasToolBar(Handle fig);
+// The fixed approximation's decorations of a figure as its bars are set.
+Decorations fixedDecorations(Handle fig);
+// A figure's outer rectangle, decorations included, in pixels.
+Rect outerPixelPosition(Handle fig);
+
 // Pixels per unit along x and y for a unit name inside a parent of the given pixel size.
 Size2 unitScale(const std::string& units, Size2 parentPixels);
 // Converts a 4-element position between units within a parent of the given pixel size.

@@ -355,6 +355,15 @@ Value getProperty(const Object& o, int index) {
     case 'B':
       if (name == "BeingDeleted") return Value(o.beingDeleted ? "on" : "off");
       break;
+    case 'O':
+      if (name == "OuterPosition") {
+        const Rect r = outerPixelPosition(o.handle);
+        const Value px = Value::row({r.x, r.y, r.w, r.h});
+        const std::string units = rawText(o, "Units");
+        return units == "pixels" ? px
+                                 : convertPosition(px, "pixels", units, parentPixelSize(o.handle));
+      }
+      break;
     case 'E':
       if (name == "Extent") return o.type == Type::Text ? textExtent(o) : controlExtent(o);
       break;

@@ -137,6 +137,7 @@ std::array<TypeTable, 11> buildTables() {
           .en("ToolBar", {"auto", "figure", "none"})
           .en("Units", kUnits)
           .num("Position", Value::row({232, 258, 560, 420}), 4)
+          .ro("OuterPosition")
           .color("Color", grey, {"none"})
           .onoff("Resize", true)
           .en("WindowStyle", {"normal", "modal"})

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/value.h"
 
@@ -30,5 +31,17 @@ std::string num2str(double x);
 // num2str(x, precision) and num2str(x, format).
 Value num2str(const Value& v, int precision);
 Value num2str(const Value& v, std::string_view format);
+
+}  // namespace rt
+
+namespace rt {
+
+// The console display of a named value: the line "name =", then the value: a number, a
+// number matrix (one line per row) or a text on lines of their own, a record's fields one per
+// line as "    field: value" (records, cells and large arrays inside it by their size and
+// class), anything else by its size and class.
+std::vector<std::string> displayLines(std::string_view name, const Value& v);
+// Prints displayLines through the console.
+void display(std::string_view name, const Value& v);
 
 }  // namespace rt

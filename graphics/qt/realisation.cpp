@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QIcon>
@@ -326,6 +327,9 @@ class FigureWindow : public QWidget {
   void sync();
   Canvas* canvas() { return canvas_; }
   QMenuBar* menuBar() { return menuBar_; }
+  int menuBarHeight() const {
+    return menuBar_ ? std::max(menuBar_->sizeHint().height(), menuBar_->minimumHeight()) : 0;
+  }
   bool controlsDirty = true, menusDirty = true;
   std::map<Handle, ControlView> controls;
   std::map<Handle, QPointer<QAction>> actions;
@@ -355,7 +359,7 @@ class FigureWindow : public QWidget {
   void moveEvent(QMoveEvent*) override {
     if (applying || !ishandle(fig_) || !isVisible()) return;
     const Rect r = pixelPosition(fig_);
-    const int mb = menuBar_ ? menuBar_->sizeHint().height() : 0;
+    const int mb = menuBarHeight();
     const Rect q = figureRectFromQt(QRect(geometry().x(), geometry().y() + mb, int(r.w), int(r.h)),
                                     screenHeight());
     if (std::lround(q.x) == std::lround(r.x) && std::lround(q.y) == std::lround(r.y)) return;
@@ -370,7 +374,7 @@ class FigureWindow : public QWidget {
 
  private:
   void layoutChildren() {
-    const int mb = menuBar_ ? menuBar_->sizeHint().height() : 0;
+    const int mb = menuBarHeight();
     if (menuBar_) menuBar_->setGeometry(0, 0, width(), mb);
     canvas_->setGeometry(0, mb, width(), height() - mb);
   }
@@ -432,6 +436,7 @@ class Realisation : public ModelListener {
     switch (o->type) {
       case Type::Figure:
         w->controlsDirty = true;
+        if (prop == "MenuBar") w->menusDirty = true;
         w->canvas()->invalidateAll();
         break;
       case Type::Axes:
@@ -545,7 +550,7 @@ void FigureWindow::sync() {
     title = QString("Figure ") + num + (name.empty() ? QString() : QString(": ") + qs(name));
   if (windowTitle() != title) setWindowTitle(title);
   if (menusDirty) buildMenus();
-  const int mb = menuBar_ ? menuBar_->sizeHint().height() : 0;
+  const int mb = menuBarHeight();
   const Rect r = pixelPosition(fig_);
   QRect g = figureRectToQt(r, screenHeight());
   g = QRect(g.x(), g.y() - mb, std::max(1, g.width()), std::max(1, g.height() + mb));
@@ -608,9 +613,12 @@ void FigureWindow::buildMenus() {
     menuBar_->deleteLater();
     menuBar_ = nullptr;
   }
-  if (tops.empty()) return;
+  // The standard menu bar ("figure") is there even before the figure has menus of its own.
+  const bool standard = rawIs(*object(fig_), "MenuBar", "figure");
+  if (tops.empty() && !standard) return;
   menuBar_ = new QMenuBar(this);
   menuBar_->setNativeMenuBar(false);
+  menuBar_->setMinimumHeight(menuBar_->fontMetrics().height() + 6);
   for (Handle k : tops) {
     const Object& m = *object(k);
     const QString label = qs(rawText(m, "Label"));
@@ -940,6 +948,43 @@ class QtFontMetrics : public FontMetrics {
   }
 };
 
+// ---- window decorations ----------------------------------------------------------------------
+
+// The decorations of a real window: the frame the window system puts around it (frame geometry
+// against geometry) and the menu bar drawn inside it above the canvas, which is the client area.
+class QtWindowFrames : public WindowFrames {
+ public:
+  Decorations decorations(Handle fig) override {
+    Realisation* r = realisation();
+    if (!r) return fixedDecorations(fig);
+    if (!r->syncing) r->syncAll();
+    FigureWindow* w = r->window(fig);
+    if (!w) return fixedDecorations(fig);
+    if (w->isVisible()) awaitFrame(w);
+    const QRect frame = w->isVisible() ? w->frameGeometry() : w->geometry();
+    const QRect inner = w->geometry();
+    const QRect canvas = w->canvas()->geometry();
+    Decorations d;
+    d.left = inner.left() - frame.left() + canvas.left();
+    d.right = frame.right() - inner.right() + (inner.width() - canvas.right() - 1);
+    d.top = inner.top() - frame.top() + canvas.top();
+    d.bottom = frame.bottom() - inner.bottom() + (inner.height() - canvas.bottom() - 1);
+    return d;
+  }
+
+ private:
+  // A window manager frames a window some time after it is shown; platforms without one
+  // (offscreen) report no frame at all, so the wait is bounded.
+  static void awaitFrame(QWidget* w) {
+    const QString p = QGuiApplication::platformName();
+    if (p == "offscreen" || p == "minimal") return;
+    QElapsedTimer t;
+    t.start();
+    while (w->frameGeometry() == w->geometry() && t.elapsed() < 500)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+};
+
 }  // namespace
 
 // ---- public interface -------------------------------------------------------------------------
@@ -954,6 +999,7 @@ void install() {
     set(0, "ScreenPixelsPerInch", Value(std::round(s->logicalDotsPerInch())));
   }
   setFontMetrics(std::make_shared<QtFontMetrics>());
+  setWindowFrames(std::make_shared<QtWindowFrames>());
   installServices();
   rt::Registry::add("icon", 3, 0, [](const ValueList& a, int) -> ValueList {
     // icon(101, window name, icon file): every figure of that name gets the icon.
@@ -976,6 +1022,7 @@ void uninstall() {
   delete r;
   realisation() = nullptr;
   setFontMetrics(nullptr);
+  setWindowFrames(nullptr);
   uninstallServices();
   rt::Registry::remove("icon");
 }

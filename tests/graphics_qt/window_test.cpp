@@ -82,7 +82,12 @@ TEST_F(WindowTest, WindowTitleGeometryAndControlPlacement) {
   EXPECT_EQ(w->windowTitle(), "Figure 1: Scene");
   EXPECT_TRUE(w->isVisible());
   const double screenH = gfx::get(0, "ScreenSize").numAt0(3);
-  EXPECT_EQ(w->geometry(), QRect(99, int(screenH) - 99 - 200, 300, 200));
+  // The standard menu bar (MenuBar "figure") stands above the client area.
+  ASSERT_NE(gfx::qt::figureMenuBar(fig), nullptr);
+  const int mb = gfx::qt::figureMenuBar(fig)->height();
+  EXPECT_GT(mb, 0);
+  EXPECT_EQ(w->geometry(), QRect(99, int(screenH) - 99 - 200 - mb, 300, 200 + mb));
+  EXPECT_EQ(gfx::qt::figureCanvas(fig)->geometry(), QRect(0, mb, 300, 200));
   QWidget* c = gfx::qt::controlWidget(b);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->geometry(), QRect(10, 200 - 20 - 30, 100, 30));
@@ -196,7 +201,8 @@ TEST_F(WindowTest, ResizeRunsResizeFcn) {
              return rt::ValueList{};
            }));
   qtkit::settle();
-  gfx::qt::figureWindow(fig)->resize(500, 350);
+  const int mb = gfx::qt::figureMenuBar(fig) ? gfx::qt::figureMenuBar(fig)->height() : 0;
+  gfx::qt::figureWindow(fig)->resize(500, 350 + mb);
   qtkit::settle();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(gfx::get(fig, "Position").numAt0(2), 500);
@@ -243,6 +249,34 @@ TEST(TexLayout, SubscriptsSuperscriptsAndSymbols) {
   EXPECT_EQ(l[0][3].shift, 1);
   EXPECT_EQ(l[0][4].text, " _x\\");
   EXPECT_EQ(gfx::qt::texLayout("a_1", false)[0][0].text, "a_1");
+}
+
+}  // namespace
+
+namespace {
+
+// The outer rectangle of a real window: its frame (none on the offscreen platform) and the menu
+// bar drawn above the client area, which appears and goes with MenuBar.
+TEST_F(WindowTest, OuterPositionComesFromTheRealWindow) {
+  const Handle fig =
+      gfx::figure({Value("Units"), Value("pixels"), Value("Position"),
+                   Value::row({100, 100, 300, 200}), Value("MenuBar"), Value("none")});
+  qtkit::settle();
+  QWidget* w = gfx::qt::figureWindow(fig);
+  ASSERT_NE(w, nullptr);
+  const double screenH = gfx::get(0, "ScreenSize").numAt0(3);
+  const gfx::Rect frame = gfx::qt::figureRectFromQt(w->frameGeometry(), screenH);
+  EXPECT_TRUE(rt::isequal(gfx::get(fig, "OuterPosition"),
+                          Value::row({frame.x, frame.y, frame.w, frame.h})));
+  gfx::set(fig, "MenuBar", Value("figure"));
+  const std::vector<double> o = gfx::get(fig, "OuterPosition").toDoubles();
+  ASSERT_NE(gfx::qt::figureMenuBar(fig), nullptr);
+  const double mb = gfx::qt::figureMenuBar(fig)->height();
+  EXPECT_GT(mb, 0);
+  EXPECT_DOUBLE_EQ(o[3], frame.h + mb);
+  EXPECT_DOUBLE_EQ(o[1], frame.y);
+  gfx::set(fig, "MenuBar", Value("none"));
+  EXPECT_DOUBLE_EQ(gfx::get(fig, "OuterPosition").numAt0(3), frame.h);
 }
 
 }  // namespace
