@@ -331,6 +331,7 @@ class FigureWindow : public QWidget {
     return menuBar_ ? std::max(menuBar_->sizeHint().height(), menuBar_->minimumHeight()) : 0;
   }
   bool controlsDirty = true, menusDirty = true;
+  bool frameAwaited = false;  // the window system has had its chance to frame the window
   std::map<Handle, ControlView> controls;
   std::map<Handle, QPointer<QAction>> actions;
   bool applying = false;
@@ -974,14 +975,16 @@ class QtWindowFrames : public WindowFrames {
 
  private:
   // A window manager frames a window some time after it is shown; platforms without one
-  // (offscreen) report no frame at all, so the wait is bounded.
-  static void awaitFrame(QWidget* w) {
+  // (offscreen) report no frame at all, so the wait is bounded and made once per window.
+  static void awaitFrame(FigureWindow* w) {
+    if (w->frameAwaited) return;
+    w->frameAwaited = true;
     const QString p = QGuiApplication::platformName();
     if (p == "offscreen" || p == "minimal") return;
     QElapsedTimer t;
     t.start();
     while (w->frameGeometry() == w->geometry() && t.elapsed() < 500)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   }
 };
 
