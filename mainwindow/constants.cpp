@@ -135,7 +135,7 @@ Value probeconstant(const Value&) {
 
 Value probeconstant() {
   Value C = persistentPart();
-  const Value& u = C.field("userconfig");
+  const Value u = C.field("userconfig");
   const Value font = u.field("GLOBALFONT");
   C.setField("APPLICATION", Value(3));
   C.setField("FRAMECOLOR", u.field("GLOBALFRAMECOLOR"));

@@ -130,7 +130,11 @@ Value emptyu(const Value& C) {
     // the next start does not stumble over it again.
     rt::Console::line(rt::errorMessage(std::current_exception()));
     const fs::path aside = asideName(fs::path(autosavePath));
-    fs::rename(autosavePath, aside);
+    std::error_code failed;
+    fs::rename(autosavePath, aside, failed);
+    if (failed)
+      throw rt::Error("The autosave file " + autosave + " could not be renamed to " +
+                      aside.filename().string() + ": " + failed.message());
     warnAndWait("The autosave file " + autosave + " could not be read. It has been renamed to " +
                 aside.filename().string() + "; a new workspace is started.");
     return newWorkspace(C, autosavePath);
