@@ -49,6 +49,23 @@ Size natural(Handle h) {
   return {p.numAt0(2), p.numAt0(3)};
 }
 
+// A popup menu shows one entry at a time, so its natural size is that of its widest entry on
+// one line (the extent of its whole list would stack every entry).
+Size naturalInput(Handle h) {
+  if (gfx::get(h, "Style").toString() != "popupmenu") return natural(h);
+  const Value all = gfx::get(h, "String");
+  const Value value = gfx::get(h, "Value");
+  Size best{0, 0};
+  for (const std::string& entry : gfx::textLines(all)) {
+    gfx::set(h, "String", Value(entry));
+    const Size s = natural(h);
+    best.w = std::max(best.w, s.w);
+    best.h = std::max(best.h, s.h);
+  }
+  gfx::set(h, {"String", all, "Value", value});
+  return best;
+}
+
 Value rect(double x, double y, double w, double h) {
   return Value::row({x, y, w, h});
 }
@@ -344,7 +361,7 @@ OptionColumn cr_objects(const Value& C, Handle HWIN, const Value& rows, std::siz
       gfx::setappdata(hi, "opt", rows.field("opt", k));
     }
     gfx::set(hi, {"HorizontalAlignment", "right", "Tag", "LINE" + name, "Callback", cb});
-    const Size sl = natural(hl), si = natural(hi);
+    const Size sl = natural(hl), si = naturalInput(hi);
     col.LEFTW = std::max(col.LEFTW, sl.w);
     col.RIGHTW = std::max(col.RIGHTW, si.w);
     col.LINEH = std::max(col.LINEH, si.h);

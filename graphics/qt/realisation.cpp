@@ -191,8 +191,10 @@ class Canvas : public QWidget {
     dirty_.clear();
     for (auto it = cache_.begin(); it != cache_.end();)
       it = alive.count(it->first) ? std::next(it) : cache_.erase(it);
-    // The overlay: drawn afresh on every repaint over the cached scene, by exclusive or.
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    // The overlay: drawn afresh on every repaint over the cached scene, in the objects' own
+    // colours. The scene beneath is a cached picture, so nothing needs to be erased by exclusive
+    // or; drawing that way would make black objects (a dotted black rubber band) invisible and
+    // show others in colours the user did not choose.
     SceneOptions o;
     o.layer = Layer::Overlay;
     for (Handle k : f->kids)
