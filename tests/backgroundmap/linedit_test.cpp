@@ -479,6 +479,12 @@ TEST_F(LineditEditingTest, RenameAndDeleteAreUndoGroups) {
   EXPECT_EQ(points().size(), 3u);
   press("Redo  laatste teken actie");
   EXPECT_EQ(points().size(), 2u);
+  // Choosing the second group in the step list undoes both deletions; the rename stays.
+  s.answer(DialogKind::List, Value(2));
+  press("Undo of redo meerdere teken acties");
+  EXPECT_EQ(s.dialogsAsked().back().title, "Undo/Redo");
+  EXPECT_EQ(points().size(), 5u);
+  EXPECT_EQ(cntr().field("name").toString(), "kust");
   ce::closeEditor(t);
 }
 

@@ -216,6 +216,16 @@ TEST_F(SaveXyTest, ProposedNameKeepsATxtExtensionAndAnEmptyContourWritesAnEmptyF
   s.answer(DialogKind::FileSave, Value());
   press("Exporteer xy data naar een file");
   EXPECT_EQ(cntr().field("name").toString(), "leeg");
+
+  // A file that cannot be created stops the export; the contour keeps its name.
+  s.clearConsole();
+  const std::string nowhere = file("no/such/dir/grens.txt");
+  exportTo(nowhere);
+  const auto lines = s.lines();
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "File " + nowhere + " could not be opened for writing"),
+      lines.end());
+  EXPECT_EQ(cntr().field("name").toString(), "leeg");
   ce::closeEditor(t);
 }
 
