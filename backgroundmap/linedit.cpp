@@ -283,7 +283,13 @@ void build(Takeover& t, Handle editaxes, Handle editwin, const Value& zoomfunwin
   Value cntr = emptycntr();
   if (record.isStruct() && !record.isEmpty()) {
     if (record.isField("name")) cntr.setField("name", record.field("name"));
-    if (record.isField("xy")) cntr.setField("xy", record.field("xy"));
+    if (record.isField("xy") && !record.field("xy").isEmpty()) {
+      const Value& xy = record.field("xy");
+      // Every edit works on rows of two coordinates.
+      if (!xy.isDenseNumberLike() || xy.ndims() != 2 || xy.cols() != 2)
+        throw rt::Error("Contour points must be a matrix of two columns (x, y)");
+      cntr.setField("xy", xy.as(rt::ClassId::Double));
+    }
     if (record.isField("lineopt") && record.field("lineopt").isStruct()) {
       const Value& given = record.field("lineopt");
       Value lineopt = cntr.field("lineopt");
@@ -388,9 +394,7 @@ Value install(Handle axes, const Value& record) {
 void editxy(Handle HWIN) {
   const Value u = storeOf(HWIN);
   const Handle hedit = handleField(u.field("data"), "xyedit");
-  std::string text = gfx::get(hedit, "String").isEmpty()
-                         ? std::string()
-                         : gfx::textLines(gfx::get(hedit, "String")).front();
+  std::string text = firstLine(hedit);
   std::replace(text.begin(), text.end(), ',', ' ');
   std::replace(text.begin(), text.end(), ';', ' ');
   std::vector<double> numbers = rt::scanNumbers(text, "%f");

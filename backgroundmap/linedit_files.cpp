@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "backgroundmap/linedit_edit.h"
+#include "backgroundmap/linedit_panels.h"
 #include "graphics/dialogs.h"
 #include "runtime/files.h"
 #include "runtime/textscan.h"
@@ -158,8 +159,7 @@ void save_xy(const Value& C, const Value& D, Handle HWIN) {
   Value u = storeOf(HWIN);
   const Value& ud = u.field("data");
   const double dir = C.field("DEFAULTDIR").field("STUURFILES").scalarValue();
-  const Value shown = gfx::get(ud.field("xytitle").scalarValue(), "String");
-  const std::string name = shown.isEmpty() ? std::string() : gfx::textLines(shown).front();
+  const std::string name = firstLine(ud.field("xytitle").scalarValue());
   const FileChoice c = putfile("txt", D.field("savelxyz").toString(), false,
                                defaultpath(dir) + extensie(name, "txt"), dir);
   if (!c.chosen) return;

@@ -76,6 +76,11 @@ Value callbackRef(const char* name, rt::Callable fn, ValueList extras) {
   return rt::functionRef(name, std::move(fn), std::move(extras));
 }
 
+std::string firstLine(Handle h) {
+  const std::vector<std::string> lines = gfx::textLines(gfx::get(h, "String"));
+  return lines.empty() ? std::string() : lines.front();
+}
+
 ValueList withProps(const Value& set, ValueList more) {
   ValueList args;
   if (set.isStruct())

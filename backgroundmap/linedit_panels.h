@@ -8,6 +8,8 @@
 // installed here is bound to that window and finds the store there.
 #pragma once
 
+#include <string>
+
 #include "graphics/object.h"
 #include "runtime/value.h"
 
@@ -50,6 +52,9 @@ void expandframe(gfx::Handle hframe);
 // Callback of the line option input of option `name`: reads and checks the control and stores
 // the value as one undo group "Wijzig lijnoptie <name>".
 void linprops(gfx::Handle obj, gfx::Handle HWIN, const std::string& name);
+
+// The first line of a control's text ("" when it holds none).
+std::string firstLine(gfx::Handle h);
 
 // A function reference named `name` whose target is `fn`, called as fn(source, event, extras...).
 rt::Value callbackRef(const char* name, rt::Callable fn, rt::ValueList extras = {});

@@ -730,6 +730,8 @@ TEST_F(LineditEndingTest, AFailedOpeningLeavesNothingSuspended) {
     const char* message;
   } cases[] = {
       {"window placement fails", true, Value(), "no screen"},
+      {"points of three columns", false, contourRecord("c", Value::matrix({{1, 2, 3}})),
+       "Contour points must be a matrix of two columns (x, y)"},
       {"line option cannot be applied", false,
        contourRecord("c", fivePoints(), Value::record({{"Color", Value("purple")}})), nullptr},
   };
