@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -183,6 +184,15 @@ class LineditHost : public ::testing::Test {
   Value run(const Value& record, std::vector<std::function<void()>> steps) {
     for (auto& st : steps) s.onWindow(kWinTag, std::move(st));
     return pelmora::linedit({"install", Value(ax), record});
+  }
+
+  // Runs the editor on the map for `record` with `body` as the one step inside its wait; the
+  // editor is cancelled afterwards when the body left it open. Gives the result.
+  Value edit(const Value& record, const std::function<void()>& body) {
+    return run(record, {[this, &body] {
+                 body();
+                 if (s.exists(kWinTag)) press("cancel");
+               }});
   }
 
   std::string file(const std::string& name) const { return (scratch_ / "files" / name).string(); }

@@ -253,57 +253,58 @@ TEST_F(LineditDisplayTest, NumberFormatFollowsTheLargestCoordinate) {
   } cases[] = {{10, "%.4f "}, {50, "%.3f "}, {5000, "%.2f "}, {123456, "%6.0f "}, {-0.5, "%.4f "}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mx);
-    const auto t = ce::openEditor(ax, contourRecord("c", Value::matrix({{c.mx, -1.25}})));
-    const std::string frm = c.frm;
-    ASSERT_EQ(listRows().size(), 1u);
-    EXPECT_EQ(listRows()[0], rt::sprintf(frm + frm, {Value(c.mx), Value(-1.25)}));
-    EXPECT_EQ(text(part("xyedit"), "String"),
-              rt::sprintf(frm + "," + frm, {Value(c.mx), Value(-1.25)}));
-    ce::closeEditor(t);
+    edit(contourRecord("c", Value::matrix({{c.mx, -1.25}})), [&] {
+      const std::string frm = c.frm;
+      ASSERT_EQ(listRows().size(), 1u);
+      EXPECT_EQ(listRows()[0], rt::sprintf(frm + frm, {Value(c.mx), Value(-1.25)}));
+      EXPECT_EQ(text(part("xyedit"), "String"),
+                rt::sprintf(frm + "," + frm, {Value(c.mx), Value(-1.25)}));
+    });
   }
 }
 
 TEST_F(LineditDisplayTest, SelectionStaysWithinThePointsAndLeadsTheRubberBand) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  EXPECT_TRUE(rt::isequal(gfx::get(part("line"), "ZData"), Value::row({999, 999, 999, 999, 999})));
-  gfx::selectRows(part("xylist"), {2, 7});
-  EXPECT_EQ(selected(), (std::vector<double>{2}));
-  EXPECT_TRUE(rt::isequal(gfx::get(part("markers"), "XData"), Value(300)));
-  EXPECT_TRUE(rt::isequal(gfx::get(part("markers"), "ZData"), Value(1000)));
-  EXPECT_EQ(text(part("xyedit"), "String"), "300.00 ,100.00 ");
-  mapMove(600, 700);
-  const Handle band = part("pointer");
-  EXPECT_EQ(text(band, "Visible"), "on");
-  EXPECT_EQ(text(band, "EraseMode"), "xor");
-  EXPECT_TRUE(rt::isequal(gfx::get(band, "XData"), Value::row({300, 600, 500})));
-  EXPECT_TRUE(rt::isequal(gfx::get(band, "YData"), Value::row({100, 700, 300})));
-  EXPECT_TRUE(rt::isequal(gfx::get(band, "ZData"), Value::row({1001, 1001, 1001})));
-  mapMove(1100, 700);
-  EXPECT_EQ(text(band, "Visible"), "off");
+  edit(contourRecord("c", fivePoints()), [&] {
+    EXPECT_TRUE(
+        rt::isequal(gfx::get(part("line"), "ZData"), Value::row({999, 999, 999, 999, 999})));
+    gfx::selectRows(part("xylist"), {2, 7});
+    EXPECT_EQ(selected(), (std::vector<double>{2}));
+    EXPECT_TRUE(rt::isequal(gfx::get(part("markers"), "XData"), Value(300)));
+    EXPECT_TRUE(rt::isequal(gfx::get(part("markers"), "ZData"), Value(1000)));
+    EXPECT_EQ(text(part("xyedit"), "String"), "300.00 ,100.00 ");
+    mapMove(600, 700);
+    const Handle band = part("pointer");
+    EXPECT_EQ(text(band, "Visible"), "on");
+    EXPECT_EQ(text(band, "EraseMode"), "xor");
+    EXPECT_TRUE(rt::isequal(gfx::get(band, "XData"), Value::row({300, 600, 500})));
+    EXPECT_TRUE(rt::isequal(gfx::get(band, "YData"), Value::row({100, 700, 300})));
+    EXPECT_TRUE(rt::isequal(gfx::get(band, "ZData"), Value::row({1001, 1001, 1001})));
+    mapMove(1100, 700);
+    EXPECT_EQ(text(band, "Visible"), "off");
 
-  gfx::selectRows(part("xylist"), {1, 5});
-  EXPECT_EQ(text(part("xyedit"), "String"), "100.00 ,100.00 ;100.00 ,400.00 ");
-  mapMove(600, 700);
-  EXPECT_TRUE(rt::isequal(gfx::get(band, "XData"), Value::row({100, 600})));
-  gfx::selectRows(part("xylist"), {9});
-  EXPECT_EQ(selected(), (std::vector<double>{5}));
-  ce::closeEditor(t);
+    gfx::selectRows(part("xylist"), {1, 5});
+    EXPECT_EQ(text(part("xyedit"), "String"), "100.00 ,100.00 ;100.00 ,400.00 ");
+    mapMove(600, 700);
+    EXPECT_TRUE(rt::isequal(gfx::get(band, "XData"), Value::row({100, 600})));
+    gfx::selectRows(part("xylist"), {9});
+    EXPECT_EQ(selected(), (std::vector<double>{5}));
+  });
 }
 
 TEST_F(LineditDisplayTest, AnOptionItsControlCannotShowIsReportedAndTheRedrawGoesOn) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  const Handle size = s.byTag("LINEMarkers");
-  gfx::setappdata(size, "opt", Value::record({{"type", Value("weird")}}));
-  s.clearConsole();
-  linedit({Value("displayall")});
-  const auto lines = s.lines();
-  const auto key = std::find(lines.begin(), lines.end(), "Markers");
-  ASSERT_NE(key, lines.end());
-  ASSERT_GE(key - lines.begin(), 2);
-  EXPECT_EQ(*(key - 2), rt::num2str(Value(size)).toString());
-  EXPECT_NE((key - 1)->find("weird"), std::string::npos);
-  EXPECT_EQ(gfx::get(s.byTag("LINEMarkerface"), "Value").scalarValue(), 1);
-  ce::closeEditor(t);
+  edit(contourRecord("c", fivePoints()), [&] {
+    const Handle size = s.byTag("LINEMarkers");
+    gfx::setappdata(size, "opt", Value::record({{"type", Value("weird")}}));
+    s.clearConsole();
+    linedit({Value("displayall")});
+    const auto lines = s.lines();
+    const auto key = std::find(lines.begin(), lines.end(), "Markers");
+    ASSERT_NE(key, lines.end());
+    ASSERT_GE(key - lines.begin(), 2);
+    EXPECT_EQ(*(key - 2), rt::num2str(Value(size)).toString());
+    EXPECT_NE((key - 1)->find("weird"), std::string::npos);
+    EXPECT_EQ(gfx::get(s.byTag("LINEMarkerface"), "Value").scalarValue(), 1);
+  });
 }
 
 TEST_F(LineditDisplayTest, UnknownModeWordIsReported) {
@@ -340,22 +341,22 @@ TEST_F(LineditTypedPointsTest, PairsAreAddedAndOddCountsRefused) {
     SCOPED_TRACE(c.typed);
     if (c.warned) s.answer(DialogKind::Warning, Value("ok"));
     const std::size_t asked = s.dialogsAsked().size();
-    const auto t = ce::openEditor(ax, Value());
-    type("xyedit", c.typed);
-    EXPECT_EQ(points(), c.expected);
-    ASSERT_EQ(s.dialogsAsked().size(), asked + (c.warned ? 1 : 0));
-    if (c.warned) {
-      const auto& w = s.dialogsAsked().back();
-      EXPECT_EQ(w.title, "Alfanumerieke  invoer");
-      EXPECT_EQ(w.text.front(),
-                "Het aantal ingevoerde x waarden is ongelijk aan het aantal ingevoerde y "
-                "waarden. Voer de waarden als volgt in: X1,Y2;X2,Y2 etc");
-      EXPECT_EQ(ud().field("modified").scalarValue(), 0);
-    }
-    if (!c.expected.empty()) {
-      EXPECT_EQ(labels().back(), "Punt toevoegen");
-    }
-    ce::closeEditor(t);
+    edit(Value(), [&] {
+      type("xyedit", c.typed);
+      EXPECT_EQ(points(), c.expected);
+      ASSERT_EQ(s.dialogsAsked().size(), asked + (c.warned ? 1 : 0));
+      if (c.warned) {
+        const auto& w = s.dialogsAsked().back();
+        EXPECT_EQ(w.title, "Alfanumerieke  invoer");
+        EXPECT_EQ(w.text.front(),
+                  "Het aantal ingevoerde x waarden is ongelijk aan het aantal ingevoerde y "
+                  "waarden. Voer de waarden als volgt in: X1,Y2;X2,Y2 etc");
+        EXPECT_EQ(ud().field("modified").scalarValue(), 0);
+      }
+      if (!c.expected.empty()) {
+        EXPECT_EQ(labels().back(), "Punt toevoegen");
+      }
+    });
   }
 }
 
@@ -364,74 +365,74 @@ TEST_F(LineditTypedPointsTest, PairsAreAddedAndOddCountsRefused) {
 using LineditMouseTest = LineditHost;
 
 TEST_F(LineditMouseTest, PlainClicksOnAnEmptyMapAddPointsInClickOrder) {
-  const auto t = ce::openEditor(ax, Value());
-  mapClick(100, 100);
-  mapClick(500, 100);
-  mapClick(500, 500);
-  EXPECT_EQ(points(), (Points{{100, 100}, {500, 100}, {500, 500}}));
-  EXPECT_EQ(selected(), (std::vector<double>{3}));
-  EXPECT_EQ(labels(), std::vector<std::string>(6, "Punt toevoegen"));
-  EXPECT_EQ(gfx::currentFigure(), editor());
-  ce::closeEditor(t);
+  edit(Value(), [&] {
+    mapClick(100, 100);
+    mapClick(500, 100);
+    mapClick(500, 500);
+    EXPECT_EQ(points(), (Points{{100, 100}, {500, 100}, {500, 500}}));
+    EXPECT_EQ(selected(), (std::vector<double>{3}));
+    EXPECT_EQ(labels(), std::vector<std::string>(6, "Punt toevoegen"));
+    EXPECT_EQ(gfx::currentFigure(), editor());
+  });
 }
 
 TEST_F(LineditMouseTest, ClickAfterTheFirstOfFiveInsertsPointTwo) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  gfx::selectRows(part("xylist"), {1});
-  mapClick(200, 700);
-  EXPECT_EQ(points(),
-            (Points{{100, 100}, {200, 700}, {300, 100}, {500, 300}, {300, 500}, {100, 400}}));
-  EXPECT_EQ(selected(), (std::vector<double>{2}));
-  mapMove(600, 700);
-  EXPECT_TRUE(rt::isequal(gfx::get(part("pointer"), "XData"), Value::row({200, 600, 300})));
-  ce::closeEditor(t);
+  edit(contourRecord("c", fivePoints()), [&] {
+    gfx::selectRows(part("xylist"), {1});
+    mapClick(200, 700);
+    EXPECT_EQ(points(),
+              (Points{{100, 100}, {200, 700}, {300, 100}, {500, 300}, {300, 500}, {100, 400}}));
+    EXPECT_EQ(selected(), (std::vector<double>{2}));
+    mapMove(600, 700);
+    EXPECT_TRUE(rt::isequal(gfx::get(part("pointer"), "XData"), Value::row({200, 600, 300})));
+  });
 }
 
 TEST_F(LineditMouseTest, OtherPressesOnTheMapAddNothing) {
-  const auto t = ce::openEditor(ax, Value());
-  for (const char* type : {"extend", "alt", "open"}) {
-    SCOPED_TRACE(type);
-    mapClick(400, 400, type);
-    EXPECT_TRUE(points().empty());
-  }
-  EXPECT_TRUE(labels().empty());
-  ce::closeEditor(t);
+  edit(Value(), [&] {
+    for (const char* type : {"extend", "alt", "open"}) {
+      SCOPED_TRACE(type);
+      mapClick(400, 400, type);
+      EXPECT_TRUE(points().empty());
+    }
+    EXPECT_TRUE(labels().empty());
+  });
 }
 
 TEST_F(LineditMouseTest, ShiftPressOnTheLineExtendsTheSelectionAPlainOneReplacesIt) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  mapClick(290, 100, "extend");
-  EXPECT_EQ(selected(), (std::vector<double>{2, 5}));
-  EXPECT_TRUE(rt::isequal(gfx::get(part("markers"), "XData"), Value::row({300, 100})));
-  mapClick(480, 280);
-  EXPECT_EQ(selected(), (std::vector<double>{3}));
-  EXPECT_EQ(points().size(), 5u);
-  EXPECT_TRUE(labels().empty());
-  ce::closeEditor(t);
+  edit(contourRecord("c", fivePoints()), [&] {
+    mapClick(290, 100, "extend");
+    EXPECT_EQ(selected(), (std::vector<double>{2, 5}));
+    EXPECT_TRUE(rt::isequal(gfx::get(part("markers"), "XData"), Value::row({300, 100})));
+    mapClick(480, 280);
+    EXPECT_EQ(selected(), (std::vector<double>{3}));
+    EXPECT_EQ(points().size(), 5u);
+    EXPECT_TRUE(labels().empty());
+  });
 }
 
 TEST_F(LineditMouseTest, DraggingTheMarkersMovesTheSelectedPointsAsOneStep) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  gfx::selectRows(part("xylist"), {2, 5});
-  const Handle markers = part("markers");
-  mapPress(300, 100);
-  EXPECT_EQ(text(markers, "EraseMode"), "xor");
-  EXPECT_EQ(text(win, "WindowButtonUpFcn"), "linedit endmove;");
-  mapMove(350, 150);
-  EXPECT_TRUE(rt::isequal(gfx::get(markers, "XData"), Value::row({350, 150})));
-  EXPECT_TRUE(rt::isequal(gfx::get(markers, "YData"), Value::row({150, 450})));
-  EXPECT_EQ(points()[1], std::make_pair(300.0, 100.0));  // only the markers move
-  mapRelease(350, 150);
-  EXPECT_EQ(points(), (Points{{100, 100}, {350, 150}, {500, 300}, {300, 500}, {150, 450}}));
-  EXPECT_EQ(text(markers, "EraseMode"), "normal");
-  EXPECT_TRUE(gfx::get(win, "WindowButtonUpFcn").isEmpty());
-  EXPECT_EQ(rt::func2str(gfx::get(win, "WindowButtonMotionFcn")), "drawline");
-  EXPECT_EQ(labels(), std::vector<std::string>(2, "Punten verplaatsen"));
-  // A press and release without motion stores nothing.
-  mapPress(350, 150);
-  mapRelease(350, 150);
-  EXPECT_EQ(labels().size(), 2u);
-  ce::closeEditor(t);
+  edit(contourRecord("c", fivePoints()), [&] {
+    gfx::selectRows(part("xylist"), {2, 5});
+    const Handle markers = part("markers");
+    mapPress(300, 100);
+    EXPECT_EQ(text(markers, "EraseMode"), "xor");
+    EXPECT_EQ(text(win, "WindowButtonUpFcn"), "linedit endmove;");
+    mapMove(350, 150);
+    EXPECT_TRUE(rt::isequal(gfx::get(markers, "XData"), Value::row({350, 150})));
+    EXPECT_TRUE(rt::isequal(gfx::get(markers, "YData"), Value::row({150, 450})));
+    EXPECT_EQ(points()[1], std::make_pair(300.0, 100.0));  // only the markers move
+    mapRelease(350, 150);
+    EXPECT_EQ(points(), (Points{{100, 100}, {350, 150}, {500, 300}, {300, 500}, {150, 450}}));
+    EXPECT_EQ(text(markers, "EraseMode"), "normal");
+    EXPECT_TRUE(gfx::get(win, "WindowButtonUpFcn").isEmpty());
+    EXPECT_EQ(rt::func2str(gfx::get(win, "WindowButtonMotionFcn")), "drawline");
+    EXPECT_EQ(labels(), std::vector<std::string>(2, "Punten verplaatsen"));
+    // A press and release without motion stores nothing.
+    mapPress(350, 150);
+    mapRelease(350, 150);
+    EXPECT_EQ(labels().size(), 2u);
+  });
 }
 
 // ---- editing ---------------------------------------------------------------------------------
@@ -439,97 +440,96 @@ TEST_F(LineditMouseTest, DraggingTheMarkersMovesTheSelectedPointsAsOneStep) {
 using LineditEditingTest = LineditHost;
 
 TEST_F(LineditEditingTest, ClosingAppendsTheFirstPointEachTime) {
-  const auto t =
-      ce::openEditor(ax, contourRecord("c", Value::matrix({{0, 0}, {100, 0}, {100, 100}})));
-  press("Sluit contour");
-  EXPECT_EQ(points(), (Points{{0, 0}, {100, 0}, {100, 100}, {0, 0}}));
-  press("Sluit contour");
-  EXPECT_EQ(points().size(), 5u);
-  EXPECT_EQ(labels(), std::vector<std::string>(4, "Contour sluiten"));
-  ce::closeEditor(t);
+  edit(contourRecord("c", Value::matrix({{0, 0}, {100, 0}, {100, 100}})), [&] {
+    press("Sluit contour");
+    EXPECT_EQ(points(), (Points{{0, 0}, {100, 0}, {100, 100}, {0, 0}}));
+    press("Sluit contour");
+    EXPECT_EQ(points().size(), 5u);
+    EXPECT_EQ(labels(), std::vector<std::string>(4, "Contour sluiten"));
+  });
 }
 
 TEST_F(LineditEditingTest, ClosingFewerThanThreePointsIsRefused) {
-  const auto t = ce::openEditor(ax, contourRecord("c", Value::matrix({{0, 0}, {100, 0}})));
-  s.clearConsole();
-  press("Sluit contour");
-  EXPECT_EQ(s.lines(), std::vector<std::string>{
-                           "Een contour met minder dan drie punten kan niet gesloten worden"});
-  EXPECT_EQ(points().size(), 2u);
-  EXPECT_TRUE(labels().empty());
-  ce::closeEditor(t);
+  edit(contourRecord("c", Value::matrix({{0, 0}, {100, 0}})), [&] {
+    s.clearConsole();
+    press("Sluit contour");
+    EXPECT_EQ(s.lines(), std::vector<std::string>{
+                             "Een contour met minder dan drie punten kan niet gesloten worden"});
+    EXPECT_EQ(points().size(), 2u);
+    EXPECT_TRUE(labels().empty());
+  });
 }
 
 TEST_F(LineditEditingTest, RenameAndDeleteAreUndoGroups) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  type("xytitle", "kust");
-  EXPECT_EQ(cntr().field("name").toString(), "kust");
-  EXPECT_EQ(labels(), std::vector<std::string>(2, "Wijzig contour aanduiding"));
+  edit(contourRecord("c", fivePoints()), [&] {
+    type("xytitle", "kust");
+    EXPECT_EQ(cntr().field("name").toString(), "kust");
+    EXPECT_EQ(labels(), std::vector<std::string>(2, "Wijzig contour aanduiding"));
 
-  gfx::selectRows(part("xylist"), {2, 4});
-  press("Verwijder gemarkeerde punten");
-  EXPECT_EQ(points(), (Points{{100, 100}, {500, 300}, {100, 400}}));
-  EXPECT_EQ(selected(), (std::vector<double>{3}));
-  gfx::chooseContextMenu(ax, {"Gemarkeerd punt verwijderen"});
-  EXPECT_EQ(points(), (Points{{100, 100}, {500, 300}}));
-  EXPECT_EQ(selected(), (std::vector<double>{2}));
-  EXPECT_EQ(labels().back(), "Punten verwijderen");
+    gfx::selectRows(part("xylist"), {2, 4});
+    press("Verwijder gemarkeerde punten");
+    EXPECT_EQ(points(), (Points{{100, 100}, {500, 300}, {100, 400}}));
+    EXPECT_EQ(selected(), (std::vector<double>{3}));
+    gfx::chooseContextMenu(ax, {"Gemarkeerd punt verwijderen"});
+    EXPECT_EQ(points(), (Points{{100, 100}, {500, 300}}));
+    EXPECT_EQ(selected(), (std::vector<double>{2}));
+    EXPECT_EQ(labels().back(), "Punten verwijderen");
 
-  press("Undo  laatste teken actie");
-  EXPECT_EQ(points().size(), 3u);
-  press("Redo  laatste teken actie");
-  EXPECT_EQ(points().size(), 2u);
-  // Choosing the second group in the step list undoes both deletions; the rename stays.
-  s.answer(DialogKind::List, Value(2));
-  press("Undo of redo meerdere teken acties");
-  EXPECT_EQ(s.dialogsAsked().back().title, "Undo/Redo");
-  EXPECT_EQ(points().size(), 5u);
-  EXPECT_EQ(cntr().field("name").toString(), "kust");
-  ce::closeEditor(t);
+    press("Undo  laatste teken actie");
+    EXPECT_EQ(points().size(), 3u);
+    press("Redo  laatste teken actie");
+    EXPECT_EQ(points().size(), 2u);
+    // Choosing the second group in the step list undoes both deletions; the rename stays.
+    s.answer(DialogKind::List, Value(2));
+    press("Undo of redo meerdere teken acties");
+    EXPECT_EQ(s.dialogsAsked().back().title, "Undo/Redo");
+    EXPECT_EQ(points().size(), 5u);
+    EXPECT_EQ(cntr().field("name").toString(), "kust");
+  });
 }
 
 TEST_F(LineditEditingTest, LineOptionIsOneUndoGroupAndBadWidthsAreRefused) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  gfx::selectRows(s.byTag("LINEColor"), {4});
-  EXPECT_EQ(cntr().field("lineopt").field("Color").toString(), "red");
-  EXPECT_TRUE(rt::isequal(gfx::get(part("line"), "Color"), Value::row({1, 0, 0})));
-  EXPECT_EQ(labels(), std::vector<std::string>(2, "Wijzig lijnoptie Color"));
-  EXPECT_EQ(ud().field("modified").scalarValue(), 1);
-  press("Undo  laatste teken actie");
-  EXPECT_EQ(cntr().field("lineopt").field("Color").toString(), "black");
-  EXPECT_EQ(ud().field("modified").scalarValue(), 0);
-  EXPECT_EQ(gfx::get(s.byTag("LINEColor"), "Value").scalarValue(), 8);
+  edit(contourRecord("c", fivePoints()), [&] {
+    gfx::selectRows(s.byTag("LINEColor"), {4});
+    EXPECT_EQ(cntr().field("lineopt").field("Color").toString(), "red");
+    EXPECT_TRUE(rt::isequal(gfx::get(part("line"), "Color"), Value::row({1, 0, 0})));
+    EXPECT_EQ(labels(), std::vector<std::string>(2, "Wijzig lijnoptie Color"));
+    EXPECT_EQ(ud().field("modified").scalarValue(), 1);
+    press("Undo  laatste teken actie");
+    EXPECT_EQ(cntr().field("lineopt").field("Color").toString(), "black");
+    EXPECT_EQ(ud().field("modified").scalarValue(), 0);
+    EXPECT_EQ(gfx::get(s.byTag("LINEColor"), "Value").scalarValue(), 8);
 
-  s.clearConsole();
-  type("LINELineWidth", "0");
-  const auto lines = s.lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "Ongeldige Lijndikte"), lines.end());
-  EXPECT_EQ(cntr().field("lineopt").field("LineWidth").scalarValue(), 1);
-  EXPECT_EQ(current(), 0);
-  type("LINELineWidth", "4");
-  EXPECT_EQ(cntr().field("lineopt").field("LineWidth").scalarValue(), 4);
-  EXPECT_EQ(gfx::get(part("line"), "LineWidth").scalarValue(), 4);
-  ce::closeEditor(t);
+    s.clearConsole();
+    type("LINELineWidth", "0");
+    const auto lines = s.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Ongeldige Lijndikte"), lines.end());
+    EXPECT_EQ(cntr().field("lineopt").field("LineWidth").scalarValue(), 1);
+    EXPECT_EQ(current(), 0);
+    type("LINELineWidth", "4");
+    EXPECT_EQ(cntr().field("lineopt").field("LineWidth").scalarValue(), 4);
+    EXPECT_EQ(gfx::get(part("line"), "LineWidth").scalarValue(), 4);
+  });
 }
 
 TEST_F(LineditEditingTest, LineOptionsButtonAndTheFrameCloseButtonShowAndHide) {
-  const auto t = ce::openEditor(ax, Value());
-  const Handle colour = s.byTag("LINEColor");
-  press("lijnopties ^");
-  EXPECT_EQ(text(colour, "Visible"), "on");
-  press("lijnopties ^");
-  EXPECT_EQ(text(colour, "Visible"), "off");
-  press("lijnopties ^");
-  // The frame's own close button hides it as well.
-  Handle exitButton = 0;
-  for (Handle f : pelmora::voklistframehandles(editor()))
-    if (gfx::getappdata(f, "title").isChar() &&
-        gfx::getappdata(f, "title").toString() == "Lijninstellingen")
-      exitButton = gfx::getappdata(f, "exitbuttonhandle").scalarValue();
-  ASSERT_NE(exitButton, 0);
-  gfx::click(exitButton);
-  EXPECT_EQ(text(colour, "Visible"), "off");
-  ce::closeEditor(t);
+  edit(Value(), [&] {
+    const Handle colour = s.byTag("LINEColor");
+    press("lijnopties ^");
+    EXPECT_EQ(text(colour, "Visible"), "on");
+    press("lijnopties ^");
+    EXPECT_EQ(text(colour, "Visible"), "off");
+    press("lijnopties ^");
+    // The frame's own close button hides it as well.
+    Handle exitButton = 0;
+    for (Handle f : pelmora::voklistframehandles(editor()))
+      if (gfx::getappdata(f, "title").isChar() &&
+          gfx::getappdata(f, "title").toString() == "Lijninstellingen")
+        exitButton = gfx::getappdata(f, "exitbuttonhandle").scalarValue();
+    ASSERT_NE(exitButton, 0);
+    gfx::click(exitButton);
+    EXPECT_EQ(text(colour, "Visible"), "off");
+  });
 }
 
 TEST_F(LineditEditingTest, UndoingEveryStepClearsTheModifiedMarkSoClosingAsksNothing) {
@@ -550,84 +550,84 @@ TEST_F(LineditEditingTest, UndoingEveryStepClearsTheModifiedMarkSoClosingAsksNot
 using LineditZoomTest = LineditHost;
 
 TEST_F(LineditZoomTest, ZoomModeHandsPressesToTheHostAndDrawModeTakesThemBack) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  press("Activeer zoom functies");
-  EXPECT_EQ(gfx::get(s.byTag("bzoom"), "Value").scalarValue(), 1);
-  EXPECT_EQ(gfx::get(s.byTag("bdraw"), "Value").scalarValue(), 0);
-  EXPECT_EQ(text(win, "Pointer"), "arrow");
-  EXPECT_EQ(text(win, "HitTest"), "on");
-  EXPECT_TRUE(gfx::get(win, "WindowButtonMotionFcn").isEmpty());
-  EXPECT_TRUE(gfx::get(ax, "UIContextMenu").isEmpty());
-  EXPECT_EQ(text(part("pointer"), "Visible"), "off");
-  EXPECT_TRUE(gfx::get(part("markers"), "ButtonDownFcn").isEmpty());
-  EXPECT_TRUE(gfx::get(part("line"), "ButtonDownFcn").isEmpty());
+  edit(contourRecord("c", fivePoints()), [&] {
+    press("Activeer zoom functies");
+    EXPECT_EQ(gfx::get(s.byTag("bzoom"), "Value").scalarValue(), 1);
+    EXPECT_EQ(gfx::get(s.byTag("bdraw"), "Value").scalarValue(), 0);
+    EXPECT_EQ(text(win, "Pointer"), "arrow");
+    EXPECT_EQ(text(win, "HitTest"), "on");
+    EXPECT_TRUE(gfx::get(win, "WindowButtonMotionFcn").isEmpty());
+    EXPECT_TRUE(gfx::get(ax, "UIContextMenu").isEmpty());
+    EXPECT_EQ(text(part("pointer"), "Visible"), "off");
+    EXPECT_TRUE(gfx::get(part("markers"), "ButtonDownFcn").isEmpty());
+    EXPECT_TRUE(gfx::get(part("line"), "ButtonDownFcn").isEmpty());
 
-  gfx::figure(win);
-  mapClick(700, 700);
-  ASSERT_EQ(zoomWin->calls.size(), 1u);
-  ASSERT_EQ(zoomAx->calls.size(), 1u);
-  EXPECT_EQ(zoomWin->calls[0].at(0).scalarValue(), win);
-  EXPECT_EQ(zoomWin->calls[0].at(2).scalarValue(), ax);
-  EXPECT_EQ(zoomAx->calls[0].at(0).scalarValue(), ax);
-  EXPECT_EQ(zoomAx->calls[0].at(2).scalarValue(), ax);
-  EXPECT_EQ(gfx::currentFigure(), editor());
-  EXPECT_EQ(points().size(), 5u);
+    gfx::figure(win);
+    mapClick(700, 700);
+    ASSERT_EQ(zoomWin->calls.size(), 1u);
+    ASSERT_EQ(zoomAx->calls.size(), 1u);
+    EXPECT_EQ(zoomWin->calls[0].at(0).scalarValue(), win);
+    EXPECT_EQ(zoomWin->calls[0].at(2).scalarValue(), ax);
+    EXPECT_EQ(zoomAx->calls[0].at(0).scalarValue(), ax);
+    EXPECT_EQ(zoomAx->calls[0].at(2).scalarValue(), ax);
+    EXPECT_EQ(gfx::currentFigure(), editor());
+    EXPECT_EQ(points().size(), 5u);
 
-  press("Activeer teken functies");
-  EXPECT_EQ(gfx::get(s.byTag("bdraw"), "Value").scalarValue(), 1);
-  EXPECT_EQ(text(win, "Pointer"), "custom");
-  mapClick(700, 700);
-  EXPECT_EQ(points().size(), 6u);
-  EXPECT_EQ(zoomWin->calls.size(), 1u);
+    press("Activeer teken functies");
+    EXPECT_EQ(gfx::get(s.byTag("bdraw"), "Value").scalarValue(), 1);
+    EXPECT_EQ(text(win, "Pointer"), "custom");
+    mapClick(700, 700);
+    EXPECT_EQ(points().size(), 6u);
+    EXPECT_EQ(zoomWin->calls.size(), 1u);
 
-  // Pressing the zoom toggle again keeps zoom mode on.
-  gfx::chooseContextMenu(ax, {"Omschakelen naar zoom mode"});
-  EXPECT_EQ(gfx::get(s.byTag("bzoom"), "Value").scalarValue(), 1);
-  press("Activeer zoom functies");
-  EXPECT_EQ(gfx::get(s.byTag("bzoom"), "Value").scalarValue(), 1);
-  ce::closeEditor(t);
+    // Pressing the zoom toggle again keeps zoom mode on.
+    gfx::chooseContextMenu(ax, {"Omschakelen naar zoom mode"});
+    EXPECT_EQ(gfx::get(s.byTag("bzoom"), "Value").scalarValue(), 1);
+    press("Activeer zoom functies");
+    EXPECT_EQ(gfx::get(s.byTag("bzoom"), "Value").scalarValue(), 1);
+  });
 }
 
 TEST_F(LineditZoomTest, ContextMenuOfTheDrawMode) {
-  const auto t = ce::openEditor(ax, Value());
-  const Handle cm = part("drawcontext");
-  const std::vector<Handle> items = gfx::allChildren(cm);
-  ASSERT_EQ(items.size(), 5u);
-  std::vector<std::string> labelsShown;
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    labelsShown.push_back(text(*it, "Label"));
-    EXPECT_EQ(text(*it, "HandleVisibility"), "on");
-  }
-  EXPECT_EQ(labelsShown,
-            (std::vector<std::string>{"Contour sluiten en toepassen", "Contour toepassen",
-                                      "Gemarkeerd punt verwijderen", "Omschakelen naar zoom mode",
-                                      "Terug naar teken mode"}));
-  EXPECT_EQ(text(items[1], "Separator"), "on");
-  ce::closeEditor(t);
+  edit(Value(), [&] {
+    const Handle cm = part("drawcontext");
+    const std::vector<Handle> items = gfx::allChildren(cm);
+    ASSERT_EQ(items.size(), 5u);
+    std::vector<std::string> labelsShown;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      labelsShown.push_back(text(*it, "Label"));
+      EXPECT_EQ(text(*it, "HandleVisibility"), "on");
+    }
+    EXPECT_EQ(labelsShown,
+              (std::vector<std::string>{"Contour sluiten en toepassen", "Contour toepassen",
+                                        "Gemarkeerd punt verwijderen", "Omschakelen naar zoom mode",
+                                        "Terug naar teken mode"}));
+    EXPECT_EQ(text(items[1], "Separator"), "on");
+  });
 }
 
 TEST_F(LineditZoomTest, OnlyReferencesAreForwardedAndNoneWhenTheHostHadNone) {
-  const auto t = ce::openEditor(ax, Value());
-  auto rec = std::make_shared<Recorder>();
-  const Value cell = Value::cellRow({recordingRef("f", rec, {}), Value(7)});
-  gfx::figure(win);
-  ce::thiszoom(Value(1.5), Value(), cell, editor());
-  ASSERT_EQ(rec->calls.size(), 1u);
-  EXPECT_EQ(rec->calls[0].size(), 3u);
-  EXPECT_EQ(rec->calls[0][2].scalarValue(), 7);
-  EXPECT_EQ(gfx::currentFigure(), editor());
-  const int beeps = gfx::beepCount();
-  ce::thiszoom(Value(1.5), Value(), Value("beep;"), editor());
-  EXPECT_EQ(gfx::beepCount(), beeps);
-  ce::closeEditor(t);
+  edit(Value(), [&] {
+    auto rec = std::make_shared<Recorder>();
+    const Value cell = Value::cellRow({recordingRef("f", rec, {}), Value(7)});
+    gfx::figure(win);
+    ce::thiszoom(Value(1.5), Value(), cell, editor());
+    ASSERT_EQ(rec->calls.size(), 1u);
+    EXPECT_EQ(rec->calls[0].size(), 3u);
+    EXPECT_EQ(rec->calls[0][2].scalarValue(), 7);
+    EXPECT_EQ(gfx::currentFigure(), editor());
+    const int beeps = gfx::beepCount();
+    ce::thiszoom(Value(1.5), Value(), Value("beep;"), editor());
+    EXPECT_EQ(gfx::beepCount(), beeps);
+  });
 
   gfx::set(win, "WindowButtonDownFcn", Value(""));
   gfx::set(ax, "ButtonDownFcn", Value(""));
-  const auto t2 = ce::openEditor(ax, Value());
-  press("Activeer zoom functies");
-  EXPECT_TRUE(gfx::get(win, "WindowButtonDownFcn").isEmpty());
-  EXPECT_TRUE(gfx::get(ax, "ButtonDownFcn").isEmpty());
-  ce::closeEditor(t2);
+  edit(Value(), [&] {
+    press("Activeer zoom functies");
+    EXPECT_TRUE(gfx::get(win, "WindowButtonDownFcn").isEmpty());
+    EXPECT_TRUE(gfx::get(ax, "ButtonDownFcn").isEmpty());
+  });
 }
 
 // ---- ending ----------------------------------------------------------------------------------

@@ -103,38 +103,38 @@ class LoadXyTest : public LineditHost {
 
 TEST_F(LoadXyTest, ImportReplacesPointsAndNameAsOneGroup) {
   const std::string p = write("dijk.txt", "x y\r\n100 200\r\n300 400 % comment\r\n");
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  s.clearConsole();
-  const std::string start = pelmora::defaultpath(2);
-  importFrom(p);
-  EXPECT_EQ(points(), (Points{{100, 200}, {300, 400}}));
-  EXPECT_EQ(cntr().field("name").toString(), "dijk");
-  EXPECT_EQ(gfx::get(part("xytitle"), "String").toString(), "dijk");
-  EXPECT_EQ(labels(), std::vector<std::string>(3, "Importeer xy data"));
-  const Value h = store().field("undoredodata").field("history");
-  EXPECT_EQ(h.field("groupID", 1).scalarValue(), h.field("groupID", 3).scalarValue());
-  EXPECT_EQ(selected(), (std::vector<double>{2}));
-  EXPECT_EQ(s.lines(), std::vector<std::string>{"File " + p + ": 1 line(s) skipped"});
-  const auto& asked = s.dialogsAsked().back();
-  EXPECT_EQ(asked.title, "Contour editor");
-  EXPECT_EQ(asked.filter.toString(), start + "*.txt");
-  EXPECT_EQ(pelmora::defaultpath(2), filesDir());
+  edit(contourRecord("c", fivePoints()), [&] {
+    s.clearConsole();
+    const std::string start = pelmora::defaultpath(2);
+    importFrom(p);
+    EXPECT_EQ(points(), (Points{{100, 200}, {300, 400}}));
+    EXPECT_EQ(cntr().field("name").toString(), "dijk");
+    EXPECT_EQ(gfx::get(part("xytitle"), "String").toString(), "dijk");
+    EXPECT_EQ(labels(), std::vector<std::string>(3, "Importeer xy data"));
+    const Value h = store().field("undoredodata").field("history");
+    EXPECT_EQ(h.field("groupID", 1).scalarValue(), h.field("groupID", 3).scalarValue());
+    EXPECT_EQ(selected(), (std::vector<double>{2}));
+    EXPECT_EQ(s.lines(), std::vector<std::string>{"File " + p + ": 1 line(s) skipped"});
+    const auto& asked = s.dialogsAsked().back();
+    EXPECT_EQ(asked.title, "Contour editor");
+    EXPECT_EQ(asked.filter.toString(), start + "*.txt");
+    EXPECT_EQ(pelmora::defaultpath(2), filesDir());
 
-  press("Undo  laatste teken actie");
-  EXPECT_EQ(points().size(), 5u);
-  EXPECT_EQ(cntr().field("name").toString(), "c");
-  EXPECT_EQ(ud().field("modified").scalarValue(), 0);
-  ce::closeEditor(t);
+    press("Undo  laatste teken actie");
+    EXPECT_EQ(points().size(), 5u);
+    EXPECT_EQ(cntr().field("name").toString(), "c");
+    EXPECT_EQ(ud().field("modified").scalarValue(), 0);
+  });
 }
 
 TEST_F(LoadXyTest, ExponentLinesAreReadAndSkippedLinesCounted) {
   const std::string p = write("exp.txt", "Easting Northing\n1.5e3 2000\n");
-  const auto t = ce::openEditor(ax, Value());
-  s.clearConsole();
-  importFrom(p);
-  EXPECT_EQ(points(), (Points{{1500, 2000}}));
-  EXPECT_EQ(s.lines(), std::vector<std::string>{"File " + p + ": 1 line(s) skipped"});
-  ce::closeEditor(t);
+  edit(Value(), [&] {
+    s.clearConsole();
+    importFrom(p);
+    EXPECT_EQ(points(), (Points{{1500, 2000}}));
+    EXPECT_EQ(s.lines(), std::vector<std::string>{"File " + p + ": 1 line(s) skipped"});
+  });
 }
 
 TEST_F(LoadXyTest, InvalidFilesAreRefusedWithAWarningAndChangeNothing) {
@@ -147,86 +147,86 @@ TEST_F(LoadXyTest, InvalidFilesAreRefusedWithAWarningAndChangeNothing) {
                {"one number", "7\n"},
                {"binary junk", "\x01\x02\xff\xfe 1 2\n"},
                {"empty", ""}};
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string p = write("bad.txt", c.content);
-    importFrom(p, true);
-    const auto& w = s.dialogsAsked().back();
-    EXPECT_EQ(w.kind, DialogKind::Warning);
-    EXPECT_EQ(w.title, "Contour editor");
-    EXPECT_EQ(w.text.front(), "File " + p + ": geen geldige xy file");
-    EXPECT_TRUE(rt::isequal(cntr().field("xy"), fivePoints()));
-    EXPECT_EQ(cntr().field("name").toString(), "c");
-    EXPECT_TRUE(labels().empty());
-  }
-  ce::closeEditor(t);
+  edit(contourRecord("c", fivePoints()), [&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string p = write("bad.txt", c.content);
+      importFrom(p, true);
+      const auto& w = s.dialogsAsked().back();
+      EXPECT_EQ(w.kind, DialogKind::Warning);
+      EXPECT_EQ(w.title, "Contour editor");
+      EXPECT_EQ(w.text.front(), "File " + p + ": geen geldige xy file");
+      EXPECT_TRUE(rt::isequal(cntr().field("xy"), fivePoints()));
+      EXPECT_EQ(cntr().field("name").toString(), "c");
+      EXPECT_TRUE(labels().empty());
+    }
+  });
 }
 
 TEST_F(LoadXyTest, UnreadableFileStopsTheImportAndCancelDoesNothing) {
-  const auto t = ce::openEditor(ax, contourRecord("c", fivePoints()));
-  s.clearConsole();
-  const std::string missing = file("missing.txt");
-  importFrom(missing);
-  const auto lines = s.lines();
-  EXPECT_NE(
-      std::find(lines.begin(), lines.end(), "File " + missing + " could not be opened for reading"),
-      lines.end());
-  s.answer(DialogKind::FileOpen, Value());
-  press("Importeer xy data uit een file");
-  EXPECT_TRUE(rt::isequal(cntr().field("xy"), fivePoints()));
-  EXPECT_TRUE(labels().empty());
-  ce::closeEditor(t);
+  edit(contourRecord("c", fivePoints()), [&] {
+    s.clearConsole();
+    const std::string missing = file("missing.txt");
+    importFrom(missing);
+    const auto lines = s.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "File " + missing + " could not be opened for reading"),
+              lines.end());
+    s.answer(DialogKind::FileOpen, Value());
+    press("Importeer xy data uit een file");
+    EXPECT_TRUE(rt::isequal(cntr().field("xy"), fivePoints()));
+    EXPECT_TRUE(labels().empty());
+  });
 }
 
 using SaveXyTest = LoadXyTest;
 
 TEST_F(SaveXyTest, ExportWritesThePointsAndNamesTheContourAfterTheFile) {
   const Value xy = Value::matrix({{123456.789012, -0.000125}, {1, 2}});
-  const auto t = ce::openEditor(ax, contourRecord("kust", xy));
-  pelmora::defaultpath(filesDir(), 2);
-  const std::string out = file("grens.txt");
-  exportTo(out);
-  const auto& asked = s.dialogsAsked().back();
-  EXPECT_EQ(asked.title, "Bewaren xy file");
-  EXPECT_EQ(asked.filter.toString(), filesDir() + "kust.txt");
-  EXPECT_EQ(read(out), "123456.789012 -0.000125   \r\n1 2   \r\n");
-  EXPECT_EQ(cntr().field("name").toString(), "grens");
-  EXPECT_EQ(labels(),
-            std::vector<std::string>(2, "Naam gelijkstellen aan naam van geexporteerde file"));
-  press("Undo  laatste teken actie");
-  EXPECT_EQ(cntr().field("name").toString(), "kust");
-  EXPECT_FALSE(read(out).empty());
+  edit(contourRecord("kust", xy), [&] {
+    pelmora::defaultpath(filesDir(), 2);
+    const std::string out = file("grens.txt");
+    exportTo(out);
+    const auto& asked = s.dialogsAsked().back();
+    EXPECT_EQ(asked.title, "Bewaren xy file");
+    EXPECT_EQ(asked.filter.toString(), filesDir() + "kust.txt");
+    EXPECT_EQ(read(out), "123456.789012 -0.000125   \r\n1 2   \r\n");
+    EXPECT_EQ(cntr().field("name").toString(), "grens");
+    EXPECT_EQ(labels(),
+              std::vector<std::string>(2, "Naam gelijkstellen aan naam van geexporteerde file"));
+    press("Undo  laatste teken actie");
+    EXPECT_EQ(cntr().field("name").toString(), "kust");
+    EXPECT_FALSE(read(out).empty());
 
-  // What was written reads back to the same points.
-  importFrom(out);
-  EXPECT_TRUE(rt::isequal(cntr().field("xy"), xy));
-  ce::closeEditor(t);
+    // What was written reads back to the same points.
+    importFrom(out);
+    EXPECT_TRUE(rt::isequal(cntr().field("xy"), xy));
+  });
 }
 
 TEST_F(SaveXyTest, ProposedNameKeepsATxtExtensionAndAnEmptyContourWritesAnEmptyFile) {
-  const auto t = ce::openEditor(ax, Value());
-  pelmora::defaultpath(filesDir(), 2);
-  type("xytitle", "kust.TXT");
-  const std::string out = write("leeg.txt", "old contents");
-  exportTo(out);
-  EXPECT_EQ(s.dialogsAsked().back().filter.toString(), filesDir() + "kust.TXT");
-  EXPECT_EQ(read(out), "");
-  EXPECT_EQ(cntr().field("name").toString(), "leeg");
-  s.answer(DialogKind::FileSave, Value());
-  press("Exporteer xy data naar een file");
-  EXPECT_EQ(cntr().field("name").toString(), "leeg");
+  edit(Value(), [&] {
+    pelmora::defaultpath(filesDir(), 2);
+    type("xytitle", "kust.TXT");
+    const std::string out = write("leeg.txt", "old contents");
+    exportTo(out);
+    EXPECT_EQ(s.dialogsAsked().back().filter.toString(), filesDir() + "kust.TXT");
+    EXPECT_EQ(read(out), "");
+    EXPECT_EQ(cntr().field("name").toString(), "leeg");
+    s.answer(DialogKind::FileSave, Value());
+    press("Exporteer xy data naar een file");
+    EXPECT_EQ(cntr().field("name").toString(), "leeg");
 
-  // A file that cannot be created stops the export; the contour keeps its name.
-  s.clearConsole();
-  const std::string nowhere = file("no/such/dir/grens.txt");
-  exportTo(nowhere);
-  const auto lines = s.lines();
-  EXPECT_NE(
-      std::find(lines.begin(), lines.end(), "File " + nowhere + " could not be opened for writing"),
-      lines.end());
-  EXPECT_EQ(cntr().field("name").toString(), "leeg");
-  ce::closeEditor(t);
+    // A file that cannot be created stops the export; the contour keeps its name.
+    s.clearConsole();
+    const std::string nowhere = file("no/such/dir/grens.txt");
+    exportTo(nowhere);
+    const auto lines = s.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "File " + nowhere + " could not be opened for writing"),
+              lines.end());
+    EXPECT_EQ(cntr().field("name").toString(), "leeg");
+  });
 }
 
 }  // namespace
