@@ -509,6 +509,13 @@ TEST_F(LineditEditingTest, LineOptionIsOneUndoGroupAndBadWidthsAreRefused) {
     type("LINELineWidth", "4");
     EXPECT_EQ(cntr().field("lineopt").field("LineWidth").scalarValue(), 4);
     EXPECT_EQ(gfx::get(part("line"), "LineWidth").scalarValue(), 4);
+    // The three marker options reach the line's marker size and colours.
+    type("LINEMarkers", "7");
+    gfx::selectRows(s.byTag("LINEMarkeredge"), {6});
+    gfx::selectRows(s.byTag("LINEMarkerface"), {5});
+    EXPECT_EQ(gfx::get(part("line"), "MarkerSize").scalarValue(), 7);
+    EXPECT_TRUE(rt::isequal(gfx::get(part("line"), "MarkerEdgeColor"), Value::row({1, 0, 0})));
+    EXPECT_TRUE(rt::isequal(gfx::get(part("line"), "MarkerFaceColor"), Value::row({0, 1, 1})));
   });
 }
 
