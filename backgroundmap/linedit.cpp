@@ -43,7 +43,7 @@ Handle handleField(const Value& ud, const char* name) {
 struct Format {
   int width = 0;
   int decimals = 4;
-  std::string spec() const {
+  std::string conversion() const {
     return width > 0 ? "%" + std::to_string(width) + ".0f "
                      : "%." + std::to_string(decimals) + "f ";
   }
@@ -71,7 +71,7 @@ Format formatFor(const Value& xy) {
 // the run-time's own conversion (NaN, Inf).
 void appendNumber(std::string& out, const Format& f, double v) {
   if (!std::isfinite(v)) {
-    out += rt::sprintf(f.spec(), {Value(v)});
+    out += rt::sprintf(f.conversion(), {Value(v)});
     return;
   }
   char buf[400];
