@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/callbacks.h"
+#include "graphics/drag.h"
 #include "graphics/geometry.h"
 #include "graphics/model_state.h"
 
@@ -409,12 +410,14 @@ void pressMouse(Handle fig, double x, double y, const std::string& selectionType
 
 void moveMouse(Handle fig, double x, double y) {
   setPoints(fig, x, y);
+  if (detail::dragMotion(fig, x, y)) return;
   runCallbackProperty(fig, "WindowButtonMotionFcn");
 }
 
 void releaseMouse(Handle fig, double x, double y) {
   if (blockedByModal(fig)) return;
   setPoints(fig, x, y);
+  if (detail::dragRelease(fig, x, y)) return;
   runCallbackProperty(fig, "WindowButtonUpFcn");
 }
 

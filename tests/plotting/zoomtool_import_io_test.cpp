@@ -11,6 +11,7 @@
 #include "network/netconst.h"
 #include "network/shiftlnk.h"
 #include "network/workspace_fixture.h"
+#include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
 #include "plotting/zoomtool.h"
 #include "runtime/registry.h"
@@ -24,7 +25,7 @@ TEST(ZoomtoolImport, ImportShowsTheWholeMapAndStartsItsHistory) {
   gfxkit::Session s;
   nettest::MainWindowStub w(pelmora::emptynetwork());
   importtest::ImportFolder f;
-  pelmora::registerZoomtool();  // takes the place of the stand-in's recorder
+  pelmora::registerPlottingFunctions();  // takes the place of the stand-in's recorder
   pelmora::registerShiftlnk();
   // The map as the main window installs its zoom tool, with something drawn in it.
   gfx::set(w.ax, "Units", Value("pixels"));

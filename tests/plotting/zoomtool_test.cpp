@@ -7,6 +7,7 @@
 
 #include "kit/gfx_test_kit.h"
 #include "network/shiftlnk.h"
+#include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
 #include "runtime/registry.h"
 
@@ -33,7 +34,7 @@ std::vector<double> rows(const Value& m) {
 class Zoomtool : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelmora::registerZoomtool();
+    pelmora::registerPlottingFunctions();
     const std::pair<const char*, int*> counters[] = {{"zoomtest_scale", &scales_},
                                                      {"zoomtest_shift", &shifts_}};
     for (const auto& [name, count] : counters)
@@ -55,6 +56,7 @@ class Zoomtool : public ::testing::Test {
   }
   void TearDown() override {
     rt::Registry::remove("zoomtool");
+    rt::Registry::remove("plot_net");
     rt::Registry::remove("zoomtest_scale");
     rt::Registry::remove("zoomtest_shift");
   }
@@ -208,13 +210,12 @@ TEST_F(Zoomtool, OptionsByAbbreviationOrCurrentAxes) {
 TEST_F(Zoomtool, OtherActionsSayTheyAreNotThere) {
   install(ax_);
   s_.clearConsole();
-  rt::Registry::feval("zoomtool", {}, 0);
-  rt::Registry::feval("zoomtool", {Value(3), Value("axes"), Value(ax_)}, 0);
+  rt::Registry::feval("zoomtool", {Value(2)}, 0);
   rt::evalCommand("zoomtool(15,100,250.5)");
   rt::Registry::feval("zoomtool", {Value("abc")}, 0);
-  EXPECT_EQ(s_.lines(), (std::vector<std::string>{
-                            "Optie 1 nog niet aanwezig", "Optie 3 nog niet aanwezig",
-                            "Optie 15 nog niet aanwezig", "Optie abc nog niet aanwezig"}));
+  EXPECT_EQ(s_.lines(),
+            (std::vector<std::string>{"Optie 2 nog niet aanwezig", "Optie 15 nog niet aanwezig",
+                                      "Optie abc nog niet aanwezig"}));
   EXPECT_EQ(lims(ax_), (std::vector<double>{100, 200, 50, 60}));
   EXPECT_EQ(history(ax_).rows(), 1u);
 }
