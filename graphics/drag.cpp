@@ -55,7 +55,7 @@ void showOverlay(Handle fig, Drag& d) {
             Value::row({0, fp.h}), Value("Visible"), Value("off"), Value("HitTest"), Value("off"),
             Value("HandleVisibility"), Value("off"), Value("Tag"), Value("DragOverlay")});
   d.line = line({Value("Parent"), Value(d.overlay), Value("XData"), Value(), Value("YData"),
-                 Value(), Value("Color"), Value::row({1, 1, 1}), Value("EraseMode"), Value("xor"),
+                 Value(), Value("Color"), Value::row({0, 0, 0}), Value("EraseMode"), Value("xor"),
                  Value("LineStyle"), Value(d.box ? "-" : ":"), Value("HitTest"), Value("off"),
                  Value("HandleVisibility"), Value("off"), Value("Clipping"), Value("off")});
   set(fig, "CurrentAxes", current);

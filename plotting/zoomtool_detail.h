@@ -1,6 +1,8 @@
 // Shared by the zoom tool's actions and its mouse gestures; not for other callers.
 #pragma once
 
+#include <utility>
+
 #include "graphics/object.h"
 #include "runtime/value.h"
 
@@ -22,6 +24,13 @@ void exitaction(Entry& e);
 void runCommand(const rt::Value& c, const rt::Value& source = {}, const rt::Value& event = {});
 bool hasCommand(const rt::Value& zm, const char* name);
 bool fixedAspect(const rt::Value& zm);
+
+// The two lines of the fixed-aspect box (in "xor" erase mode), and their drawing for the
+// dragged corner at the axes' current point: line 1 the box of height/width `ratio` at z
+// 9999, line 2 the rectangle from (sx, sy).
+std::pair<gfx::Handle, gfx::Handle> boxLines(gfx::Handle ax, const rt::Value& colour);
+void drawBoxLines(gfx::Handle ax, double sx, double sy, double ratio, gfx::Handle l1,
+                  gfx::Handle l2);
 
 void back(gfx::Handle ax);
 void maximise(gfx::Handle ax);

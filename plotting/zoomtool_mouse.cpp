@@ -17,6 +17,36 @@
 
 namespace pelmora {
 
+namespace zoomdetail {
+
+using gfx::Handle;
+using rt::Value;
+
+std::pair<Handle, Handle> boxLines(Handle ax, const Value& colour) {
+  const rt::ValueList common = {Value("Parent"),    Value(ax),    Value("XData"),   Value(),
+                                Value("YData"),     Value(),      Value("Color"),   colour,
+                                Value("EraseMode"), Value("xor"), Value("HitTest"), Value("off")};
+  rt::ValueList a1 = common, a2 = common;
+  a1.insert(a1.end(), {Value("Marker"), Value("+"), Value("LineStyle"), Value(":")});
+  a2.insert(a2.end(), {Value("LineStyle"), Value("-"), Value("LineWidth"), Value(2)});
+  const Handle l1 = gfx::line(a1);
+  return {l1, gfx::line(a2)};
+}
+
+void drawBoxLines(Handle ax, double sx, double sy, double ratio, Handle l1, Handle l2) {
+  if (!gfx::ishandle(ax) || !gfx::ishandle(l1) || !gfx::ishandle(l2)) return;
+  const Value cp = gfx::get(ax, "CurrentPoint");
+  const double tx = cp.numAt0(0), ty = cp.numAt0(cp.rows());
+  const ZoomBox b = getsquare(sx, sy, tx, ty, ratio);
+  gfx::set(l1, {Value("XData"), Value::row({b.x0, b.x0, b.x1, b.x1, b.x0}), Value("YData"),
+                Value::row({b.y0, b.y1, b.y1, b.y0, b.y0}), Value("ZData"),
+                Value::row({9999, 9999, 9999, 9999, 9999})});
+  gfx::set(l2, {Value("XData"), Value::row({sx, sx, tx, tx, sx}), Value("YData"),
+                Value::row({sy, ty, ty, sy, sy})});
+}
+
+}  // namespace zoomdetail
+
 namespace {
 
 using gfx::Handle;
@@ -77,16 +107,8 @@ double pixelAspect(Handle ax) {
 }
 
 void semiRbrectMove(const ValueList& a) {
-  const double sx = a.at(2).numAt0(0), sy = a.at(2).numAt0(1), ratio = a.at(3).scalarValue();
-  const Handle ax = a.at(4).scalarValue(), l1 = a.at(5).scalarValue(), l2 = a.at(6).scalarValue();
-  if (!gfx::ishandle(ax) || !gfx::ishandle(l1) || !gfx::ishandle(l2)) return;
-  const Point t = axesPoint(ax);
-  const ZoomBox b = getsquare(sx, sy, t.x, t.y, ratio);
-  gfx::set(l1, {Value("XData"), Value::row({b.x0, b.x0, b.x1, b.x1, b.x0}), Value("YData"),
-                Value::row({b.y0, b.y1, b.y1, b.y0, b.y0}), Value("ZData"),
-                Value::row({9999, 9999, 9999, 9999, 9999})});
-  gfx::set(l2, {Value("XData"), Value::row({sx, sx, t.x, t.x, sx}), Value("YData"),
-                Value::row({sy, t.y, t.y, sy, sy})});
+  drawBoxLines(a.at(4).scalarValue(), a.at(2).numAt0(0), a.at(2).numAt0(1), a.at(3).scalarValue(),
+               a.at(5).scalarValue(), a.at(6).scalarValue());
 }
 
 void semiRbrectUp(const ValueList& a) {
@@ -118,13 +140,7 @@ ZoomBox faZoom(Handle ax, double x1, double y1, const Value& colour) {
   for (const char* p : {"WindowButtonMotionFcn", "WindowButtonUpFcn", "Units", "Pointer"})
     restore.save(fig, p);
   restore.save(ax, "Units");
-  const Value common[] = {Value("Parent"),    Value(ax),    Value("XData"),   Value(),
-                          Value("YData"),     Value(),      Value("Color"),   colour,
-                          Value("EraseMode"), Value("xor"), Value("HitTest"), Value("off")};
-  ValueList a1(std::begin(common), std::end(common)), a2 = a1;
-  a1.insert(a1.end(), {Value("Marker"), Value("+"), Value("LineStyle"), Value(":")});
-  a2.insert(a2.end(), {Value("LineStyle"), Value("-"), Value("LineWidth"), Value(2)});
-  const Handle l1 = gfx::line(a1), l2 = gfx::line(a2);
+  const auto [l1, l2] = boxLines(ax, colour);
   struct Lines {
     Handle l1, l2;
     ~Lines() { gfx::deleteObjects(Value::row({l1, l2})); }
