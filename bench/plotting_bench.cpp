@@ -1,0 +1,124 @@
+// The network plot at the size the main map must handle: plot_net of a 100,000-link grid
+// drawn as a few link lines (vectorizelink 1) with three flow columns of stacked bars, and one
+// zoom-out of that plot, whose scale command func_shiftlnk moves every link sideways.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "graphics/callbacks.h"
+#include "graphics/events.h"
+#include "graphics/object.h"
+#include "network/shiftlnk.h"
+#include "plotting/plot_net.h"
+#include "plotting/register.h"
+#include "runtime/console.h"
+#include "runtime/registry.h"
+
+namespace {
+
+using gfx::Handle;
+using rt::Value;
+
+constexpr int kSide = 160;  // 160 by 160 nodes: 101,760 links each way, the first 100,000 kept
+constexpr std::size_t kLinks = 100000;
+
+struct Grid {
+  Value nds, lnks, flows, colours;
+};
+
+const Grid& grid() {
+  static const Grid g = [] {
+    const std::size_t n = std::size_t(kSide) * kSide;
+    std::vector<double> nd(3 * n);
+    for (int j = 0; j < kSide; ++j)
+      for (int i = 0; i < kSide; ++i) {
+        const std::size_t r = std::size_t(j) * kSide + i;
+        nd[r] = double(r + 1);
+        nd[n + r] = 100.0 * i;
+        nd[2 * n + r] = 100.0 * j;
+      }
+    std::vector<std::pair<double, double>> ends;
+    for (int j = 0; j < kSide && ends.size() < kLinks; ++j)
+      for (int i = 0; i < kSide && ends.size() < kLinks; ++i) {
+        const double a = double(j * kSide + i + 1);
+        if (i + 1 < kSide) ends.insert(ends.end(), {{a, a + 1}, {a + 1, a}});
+        if (j + 1 < kSide) ends.insert(ends.end(), {{a, a + kSide}, {a + kSide, a}});
+      }
+    ends.resize(kLinks);
+    std::vector<double> lk(5 * kLinks, 0), fl(3 * kLinks);
+    for (std::size_t k = 0; k < kLinks; ++k) {
+      lk[k] = double(k + 1);
+      lk[kLinks + k] = ends[k].first;
+      lk[2 * kLinks + k] = ends[k].second;
+      lk[3 * kLinks + k] = 0.1;
+      for (std::size_t c = 0; c < 3; ++c) fl[c * kLinks + k] = double((k * (c + 3)) % 7);
+    }
+    return Grid{Value::matrix(n, 3, nd), Value::matrix(kLinks, 5, lk), Value::matrix(kLinks, 3, fl),
+                Value::matrix({{1, 0, 0}, {0, 0.6, 0}, {0, 0, 1}})};
+  }();
+  return g;
+}
+
+// The layer engine's link layer as one line of point triples, with the separation switched on,
+// where the layer engine itself is not registered.
+void registerNames() {
+  gfx::registerGraphicsFunctions();
+  pelmora::registerPlottingFunctions();
+  pelmora::registerShiftlnk();
+  if (rt::Registry::has("redisplay")) return;
+  rt::Registry::add("redisplay", -1, 0, [](const rt::ValueList&, int) -> rt::ValueList {
+    const Handle menu = gfx::findByTag("PLOTMENU", gfx::gcf(), true).at(0);
+    Value u = gfx::get(menu, "UserData");
+    u.setField("DELTA_SHIFT", Value(4));
+    gfx::set(menu, "UserData", u);
+    const std::vector<double> X = u.field("Xcoord").toDoubles(), Y = u.field("Ycoord").toDoubles();
+    const std::size_t m = X.size() / 2;
+    std::vector<double> xs(3 * m), ys(3 * m), ids(m);
+    for (std::size_t k = 0; k < m; ++k) {
+      xs[3 * k] = X[2 * k], xs[3 * k + 1] = X[2 * k + 1], xs[3 * k + 2] = NAN;
+      ys[3 * k] = Y[2 * k], ys[3 * k + 1] = Y[2 * k + 1], ys[3 * k + 2] = NAN;
+      ids[k] = double(k + 1);
+    }
+    gfx::line({Value("Parent"), u.field("PLOTAX"), Value("XData"), Value::row(xs), Value("YData"),
+               Value::row(ys), Value("Tag"), Value("NETWLINK"), Value("UserData"),
+               Value::row(ids)});
+    return {};
+  });
+}
+
+void plot() {
+  const Grid& g = grid();
+  gfx::figure({Value("Units"), Value("pixels"), Value("Position"), Value::row({0, 0, 1200, 900})});
+  pelmora::plot_net(
+      {g.nds, g.lnks, g.flows, g.colours, Value::record({{"vectorizelink", Value(1)}})});
+}
+
+void BM_PlotNetGrid(benchmark::State& st) {
+  rt::ConsoleCapture quiet;
+  grid();
+  for (auto _ : st) {
+    st.PauseTiming();
+    gfx::resetModel();
+    registerNames();
+    st.ResumeTiming();
+    plot();
+  }
+  st.SetItemsProcessed(st.iterations() * kLinks);
+}
+BENCHMARK(BM_PlotNetGrid)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomOutWithLinkShift(benchmark::State& st) {
+  rt::ConsoleCapture quiet;
+  gfx::resetModel();
+  registerNames();
+  plot();
+  const Handle item = gfx::findMenu(gfx::gcf(), {"View", "Zoom out (20%)"});
+  for (auto _ : st) gfx::chooseMenu(item);
+  st.SetItemsProcessed(st.iterations() * kLinks);
+}
+BENCHMARK(BM_ZoomOutWithLinkShift)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
