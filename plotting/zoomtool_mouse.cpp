@@ -79,7 +79,8 @@ class Restore {
   ~Restore() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
       if (gfx::ishandle(it->h)) try {
-          gfx::set(it->h, it->prop, it->value);
+          if (!gfx::sameValue(gfx::get(it->h, it->prop), it->value))
+            gfx::set(it->h, it->prop, it->value);
         } catch (const std::exception&) {
         }
   }

@@ -415,6 +415,28 @@ class Realisation : public ModelListener {
     });
   }
 
+  // Figure and axes properties that change nothing drawn: a mouse gesture switches units and
+  // pointers and replaces callbacks on every press, which must not repaint a large map.
+  static bool drawn(const std::string& prop) {
+    static const std::set<std::string> quiet = {"Units",
+                                                "Pointer",
+                                                "PointerShapeCData",
+                                                "PointerShapeHotSpot",
+                                                "CurrentPoint",
+                                                "CurrentObject",
+                                                "CurrentAxes",
+                                                "SelectionType",
+                                                "Interruptible",
+                                                "ButtonDownFcn",
+                                                "WindowButtonDownFcn",
+                                                "WindowButtonMotionFcn",
+                                                "WindowButtonUpFcn",
+                                                "ResizeFcn",
+                                                "DeleteFcn",
+                                                "UserData"};
+    return prop.empty() || quiet.count(prop) == 0;
+  }
+
   void note(Handle h, const std::string& prop) {
     const Object* o = object(h);
     if (!o) return;
@@ -434,6 +456,10 @@ class Realisation : public ModelListener {
     FigureWindow* w = window(fig);
     if (!w) {
       schedule();
+      return;
+    }
+    if ((o->type == Type::Figure || o->type == Type::Axes) && !drawn(prop)) {
+      schedule();  // the pointer and the like follow at the next sync
       return;
     }
     switch (o->type) {
