@@ -490,9 +490,24 @@ class Realisation : public ModelListener {
     schedule();
   }
 
-  void created(Handle h) override { note(h, ""); }
-  void changed(Handle h, const std::string& prop) override { note(h, prop); }
+  // Objects whose creation was announced (or that existed at installation): the property
+  // changes of an object that is still being built come before its announcement and need no
+  // repaint of their own.
+  std::set<Handle> announced;
+
+  void created(Handle h) override {
+    announced.insert(h);
+    note(h, "");
+  }
+  void changed(Handle h, const std::string& prop) override {
+    if (!announced.count(h) && axesOf(h) != 0 && axesOf(h) != h) {
+      schedule();
+      return;
+    }
+    note(h, prop);
+  }
   void deleted(Handle h) override {
+    announced.erase(h);
     auto it = seen.find(h);
     if (it != seen.end()) {
       if (FigureWindow* w = window(it->second.fig)) {
@@ -1024,6 +1039,7 @@ void install() {
   if (realisation()) return;
   realisation() = new Realisation();
   addListener(realisation());
+  for (Handle h : allObjects()) realisation()->announced.insert(h);
   if (QScreen* s = QGuiApplication::primaryScreen()) {
     const QRect g = s->geometry();
     set(0, "ScreenSize", Value::row({1, 1, double(g.width()), double(g.height())}));

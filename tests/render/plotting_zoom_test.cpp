@@ -60,6 +60,8 @@ TEST_F(PlotNetRender, FixedAspectDragDrawsOnTheOverlayOnly) {
   gfx::dataToFigurePixels(ax, 2, 2, px, py);
   gfx::dataToFigurePixels(ax, 12, 8, qx, qy);
   gfx::dataToFigurePixels(ax, 16, 14, rx, ry);
+  canvas->repaint();
+  const int before = gfx::qt::sceneRepaints(fig);
   int first = -1, second = -1;
   QImage a, b;
   QTimer::singleShot(0, [&] {
@@ -76,7 +78,8 @@ TEST_F(PlotNetRender, FixedAspectDragDrawsOnTheOverlayOnly) {
     gfx::releaseMouse(fig, rx, ry);
   });
   gfx::pressMouse(fig, px, py, "normal");
-  EXPECT_GE(first, 0);
+  // Neither the press (units, pointer, callbacks) nor the moves repaint the map.
+  EXPECT_EQ(first, before);
   EXPECT_EQ(second, first);
   EXPECT_NE(a, b);
   // The drag ended in a zoom.
