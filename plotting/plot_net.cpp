@@ -260,6 +260,10 @@ void plot_net(const ValueList& args) {
 
   Value u = gfx::get(menu, "UserData");
   const Value nds = arg(0).isEmpty() ? Value::zeros(0, 3) : arg(0);
+  if (!nds.isDenseNumberLike() || nds.cols() < 3)
+    throw rt::Error("The node table should at least have 3 columns (ID, x, y)");
+  if (!arg(1).isEmpty() && !arg(1).isDenseNumberLike())
+    throw rt::Error("The link table must be a numeric matrix");
   const Value lnks = padLinks(arg(1));
   u.setField("nds", nds);
   u.setField("lnks", lnks);
@@ -271,6 +275,7 @@ void plot_net(const ValueList& args) {
   Value colours;
   if (nargin >= 3 && !arg(2).isEmpty()) {
     Value f = rt::full(arg(2));
+    if (!f.isDenseNumberLike()) throw rt::Error("Third argument 'flows' must be numeric");
     if (f.numel() == 1) {
       flows.assign(m, f.numAt0(0));
       fc = m > 0 ? 1 : 0;
@@ -287,6 +292,8 @@ void plot_net(const ValueList& args) {
     }
     colours =
         nargin >= 4 && !arg(3).isEmpty() ? arg(3) : gfx::colormap("hsv", static_cast<int>(fc));
+    if (!colours.isDenseNumberLike() || colours.cols() != 3 || colours.rows() == 0)
+      throw rt::Error("Fourth argument 'flwcolor' must hold one RGB colour per row");
   }
 
   const Value origs = nargin >= 6 && !noneGiven(arg(5)) ? arg(5) : Value();

@@ -193,6 +193,24 @@ TEST_F(PlotNet, MismatchedFlowsLeaveTheRecordUnchanged) {
   EXPECT_EQ(record().field("lnks").rows(), before.field("lnks").rows());
 }
 
+TEST_F(PlotNet, MalformedTablesRaiseBeforeAnythingIsStored) {
+  plot({nodes(), links()});
+  struct Case {
+    const char* what;
+    rt::ValueList args;
+  } cases[] = {
+      {"two node columns", {Value::matrix({{1, 0}, {2, 1}}), links()}},
+      {"text links", {nodes(), Value("links")}},
+      {"cell flows", {nodes(), links(), Value::cellRow({Value(1)})}},
+      {"two colour columns", {nodes(), links(), Value(1), Value::row({1, 0})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(plot(c.args), rt::Error);
+    EXPECT_EQ(record().field("lnks").rows(), 3u);
+  }
+}
+
 TEST_F(PlotNet, Selections) {
   s.clearConsole();
   plot({nodes(), links(), Value(), Value(), Value(), Value(), Value(), Value(0), Value(0)});

@@ -202,6 +202,16 @@ TEST_F(ZoomMouse, OpenAndOutsideChangeNothing) {
   EXPECT_EQ(gfx::get(ax_, "Units").toString(), "pixels");
 }
 
+TEST_F(ZoomMouse, DoubleClickActsOnItsFirstPress) {
+  install(Value::record({}));
+  drag(10, 10, 0, 0);  // the first press: a click, zoom in by 2
+  double px = 0, py = 0;
+  pixel(10, 10, px, py);
+  gfx::pressMouse(fig_, px, py, "open");  // the second: nothing
+  EXPECT_EQ(lims(ax_), (std::vector<double>{0, 20, 5, 15}));
+  EXPECT_EQ(zoomtest::history(ax_).rows(), 2u);
+}
+
 TEST_F(ZoomMouse, ShiftDragKeepsTheAspectAndTheOtherAxesCurrent) {
   install(Value::record({{"scale", Value("zoomtest_scale")},
                          {"move", Value("zoomtest_shift")},

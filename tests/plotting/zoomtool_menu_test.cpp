@@ -285,6 +285,14 @@ TEST_F(ZoomtoolMenu, QueryUninstallAndErrors) {
   EXPECT_EQ(list.field("axeshandle").scalarValue(), other);
 }
 
+TEST_F(ZoomtoolMenu, ClosingTheWindowTakesTheToolAlong) {
+  install(Value::record({{"parent", Value("window")}}));
+  s_.clearConsole();
+  gfx::deleteObject(fig_);
+  EXPECT_FALSE(gfx::ishandle(fig_));
+  EXPECT_TRUE(s_.lines().empty()) << s_.consoleText();
+}
+
 TEST_F(ZoomtoolMenu, RaisingScaleCommandLeavesTheRecordUnstored) {
   rt::Registry::add("zoomtest_fail", -1, 0, [](const rt::ValueList&, int) -> rt::ValueList {
     throw rt::Error("scale failed");
