@@ -89,7 +89,7 @@ void exitaction(Entry& e) {
 bool fixedAspect(const Value& zm) {
   if (!zm.isField("fa_zoom")) return false;
   const Value& f = zm.field("fa_zoom");
-  return !f.isEmpty() && f.isNumeric() && f.numAt0(0) == 1;
+  return !f.isEmpty() && f.isDenseNumberLike() && f.numAt0(0) == 1;
 }
 
 namespace {
