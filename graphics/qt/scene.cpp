@@ -168,21 +168,10 @@ std::optional<QColor> patchColor(const Object& o, const Value& colour, std::size
   return colormapColor(fig, std::floor(f * nmap));
 }
 
-// While the overlay is painted: the background its lines are combined with. Over that
-// background an exclusive-or line shows in its own colour, as the model's "xor" erase mode
-// promises, and the same painting again takes it away.
-std::optional<QColor> overlayBase;
-
-QColor overlayColor(QColor c) {
-  if (!overlayBase) return c;
-  return QColor(c.red() ^ overlayBase->red(), c.green() ^ overlayBase->green(),
-                c.blue() ^ overlayBase->blue());
-}
-
 void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF& view) {
   const std::vector<double> xd = doubles(raw(o, "XData")), yd = doubles(raw(o, "YData"));
   const std::size_t n = std::min(xd.size(), yd.size());
-  const auto color = overlayColor(modelColor(raw(o, "Color")).value_or(Qt::black));
+  const auto color = modelColor(raw(o, "Color")).value_or(Qt::black);
   const std::string style = rawText(o, "LineStyle");
   const double lw = raw(o, "LineWidth").numAt0(0);
   std::vector<QPointF> pts(n);
@@ -712,13 +701,6 @@ void paintAxes(QPainter& p, Handle ax, double figH, const SceneOptions& opt) {
   }
   std::stable_sort(kids.begin(), kids.end(),
                    [](const Object* x, const Object* y) { return maxZ(*x) < maxZ(*y); });
-  struct Base {
-    explicit Base(std::optional<QColor> c) { overlayBase = c; }
-    ~Base() { overlayBase.reset(); }
-  } base(opt.layer != Layer::Overlay ? std::nullopt
-         : visible && modelColor(raw(*a, "Color"))
-             ? modelColor(raw(*a, "Color"))
-             : modelColor(raw(*object(a->parent), "Color")).value_or(QColor(204, 204, 204)));
   for (const Object* c : kids) {
     p.save();
     const bool clip = rawOn(*c, "Clipping");
