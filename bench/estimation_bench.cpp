@@ -1,7 +1,10 @@
 // Link travel-time estimation and the flow estimate on the trips of the generated national-size
-// network (40,600 links, about 20,000 probe trips), matched perfectly.
+// network (40,600 links, about 20,000 probe trips), matched perfectly: the whole estimateflow,
+// its batch update alone with the times of its steps, and the conjugate-gradient solve of the
+// same system that the estimation used before, with its error against the batch update.
 #include <benchmark/benchmark.h>
 
+#include "bench/estimation_solvers.h"
 #include "graphics/object.h"
 #include "graphics/waiting.h"
 #include "probesim/estimation.h"
@@ -13,6 +16,7 @@
 namespace {
 
 using rt::Value;
+namespace eb = estimationbench;
 
 const Value& matched() {
   static const Value net = [] {
@@ -22,17 +26,47 @@ const Value& matched() {
   return net;
 }
 
+std::vector<std::size_t> gLinks;
+const pelmora::StackedMeasurements& measurements() {
+  static const pelmora::StackedMeasurements m =
+      pelmora::estimation_measurements(matched(), &gLinks);
+  return m;
+}
+
+const Eigen::VectorXd& exact() {
+  static const Eigen::VectorXd mu = pelmora::batch_kalman_update(measurements(), eb::kPrior);
+  return mu;
+}
+
 void BM_Estimateflow(benchmark::State& state) {
   const Value& net = matched();
+  measurements();
   gfx::resetModel();
-  double links = 0;
+  Value e;
+  eb::resetPeak();
   for (auto _ : state) {
-    const Value e = pelmora::estimateflow(net);
-    links = static_cast<double>(e.rows());
+    e = pelmora::estimateflow(net);
     benchmark::DoNotOptimize(e);
   }
-  state.counters["links"] = links;
+  state.counters["peak_MB"] = eb::peakMB();
+  state.counters["links"] = static_cast<double>(e.rows());
+  state.counters["measured_links"] = static_cast<double>(gLinks.size());
   state.counters["trips"] = static_cast<double>(net.field("simresult").field("teletrips").numel());
+  state.counters["residual"] =
+      pelmora::information_residual(measurements(), eb::kPrior, eb::stateOf(e, gLinks));
+}
+
+void BM_BatchUpdate(benchmark::State& state) {
+  const pelmora::StackedMeasurements& m = measurements();
+  pelmora::BatchUpdateReport r;
+  eb::resetPeak();
+  for (auto _ : state) benchmark::DoNotOptimize(pelmora::batch_kalman_update(m, eb::kPrior, &r));
+  state.counters["peak_MB"] = eb::peakMB();
+  eb::batchCounters(state, r);
+}
+
+void BM_ConjugateGradients(benchmark::State& state) {
+  eb::conjugateGradients(state, measurements(), exact());
 }
 
 void BM_Correctflow(benchmark::State& state) {
@@ -42,6 +76,8 @@ void BM_Correctflow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Estimateflow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConjugateGradients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Correctflow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,8 +8,10 @@
 // volumes, factors, link orders, path lengths, OD costs); the trip simulation, its OD scaled so
 // that about 20,000 trips are seen in a call; each matching method; the estimation and the
 // indicators of one job (on noise-free matches built from the true routes, since the matchers
-// need the dense link-to-link map, whose size limit this network exceeds). Each benchmark runs
-// its stage once and reports the peak resident size during the stage (peak_MB) besides the time.
+// need the dense link-to-link map, whose size limit this network exceeds); the estimation's batch
+// update alone and the conjugate-gradient solve it replaced, on the same measurements. Each
+// benchmark runs its stage once and reports the peak resident size during the stage (peak_MB)
+// besides the time.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/estimation_solvers.h"
 #include "network/importdata.h"
 #include "network/pelvooption.h"
 #include "network/spttree.h"
@@ -264,12 +267,48 @@ void BM_Matching(benchmark::State& state, const char* method) {
       });
 }
 
+// The stacked measurements of the perfect matches over the links they measure, and the batch
+// update's estimate of them (the reference for the conjugate-gradient solve).
+std::vector<std::size_t> gMeasuredLinks;
+const pelmora::StackedMeasurements& measurements() {
+  static const pelmora::StackedMeasurements m =
+      pelmora::estimation_measurements(matchedPerfectly(), &gMeasuredLinks);
+  return m;
+}
+
 void BM_Estimation(benchmark::State& state) {
+  Value e;
   runStage(
       state, [] { matchedPerfectly(); },
-      [](benchmark::State&) {
-        benchmark::DoNotOptimize(pelmora::estimateflow(matchedPerfectly()));
+      [&](benchmark::State&) {
+        e = pelmora::estimateflow(matchedPerfectly());
+        benchmark::DoNotOptimize(e);
       });
+  state.counters["measured_links"] = static_cast<double>(measurements().links);
+  state.counters["residual"] = pelmora::information_residual(
+      measurements(), estimationbench::kPrior, estimationbench::stateOf(e, gMeasuredLinks));
+}
+
+// The batch update alone on the stacked measurements, with the times of its steps.
+void BM_EstimationBatchUpdate(benchmark::State& state) {
+  pelmora::BatchUpdateReport r;
+  runStage(
+      state, [] { measurements(); },
+      [&](benchmark::State&) {
+        benchmark::DoNotOptimize(
+            pelmora::batch_kalman_update(measurements(), estimationbench::kPrior, &r));
+      });
+  estimationbench::batchCounters(state, r);
+}
+
+// The conjugate-gradient solve that the estimation used before, against the batch update.
+void BM_EstimationConjugateGradients(benchmark::State& state) {
+  const Eigen::VectorXd exact =
+      pelmora::batch_kalman_update(measurements(), estimationbench::kPrior);
+  rt::Console::setSink([](std::string_view) {});
+  resetPeak();
+  estimationbench::conjugateGradients(state, measurements(), exact);
+  state.counters["peak_MB"] = peakMB();
 }
 
 void BM_Indicators(benchmark::State& state) {
@@ -295,6 +334,8 @@ BENCHMARK_CAPTURE(BM_Matching, area_approx, "area_approx")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_Estimation)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EstimationBatchUpdate)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EstimationConjugateGradients)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Indicators)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "graphics/dialogs.h"
 #include "graphics/object.h"
 #include "graphics/waitbar.h"
-#include "probesim/kernel_util.h"
+#include "probesim/estimation_batch.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -23,7 +23,6 @@ namespace {
 std::atomic<std::size_t> gDenseLimit{400};
 
 constexpr double kPriorVariance = 100000;
-constexpr std::size_t kMaxConjugateGradients = 2000;
 
 // The measurements of one matched trip: one sparse row of link coefficients per pair of
 // consecutive matched points (0-based link rows), the time differences, and the distinct rows of
@@ -140,117 +139,33 @@ Eigen::VectorXd sequentialEstimate(const std::vector<TripMeasurements>& trips,
   return mu;
 }
 
-// R^-1 v for the covariance of successive time differences (2 on the diagonal, -1 beside it):
-// the tridiagonal system solved in place.
-void solveR(std::vector<double>& v, std::vector<double>& c) {
-  const std::size_t q = v.size();
-  c.resize(q);
-  double b = 2;
-  c[0] = -1 / b;
-  v[0] /= b;
-  for (std::size_t i = 1; i < q; ++i) {
-    b = 2 + c[i - 1];  // 2 - (-1) * c[i-1]
-    c[i] = -1 / b;
-    v[i] = (v[i] + v[i - 1]) / b;
+// The measurements of the trips stacked over the state (the rows of each trip in order, trip
+// after trip).
+StackedMeasurements stack(const std::vector<TripMeasurements>& trips, std::size_t links,
+                          const std::vector<long>& stateOf) {
+  StackedMeasurements m;
+  m.links = links;
+  for (const auto& t : trips) {
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+      for (const auto& [l, c] : t.rows[i]) {
+        m.col.push_back(static_cast<std::size_t>(stateOf[l]));
+        m.val.push_back(c);
+      }
+      m.rowStart.push_back(m.col.size());
+      m.z.push_back(t.z[i]);
+    }
+    m.tripStart.push_back(m.z.size());
   }
-  for (std::size_t i = q - 1; i-- > 0;) v[i] -= c[i] * v[i + 1];
+  return m;
 }
 
-// The same estimate in information form: with the prior 0 and variance 1e5 on every link, the
-// sequential filter's final mean solves (I/1e5 + sum H'R^-1 H) mu = sum H'R^-1 z. The matrix
-// couples every two links of a trip, so it is never formed: conjugate gradients apply it trip by
-// trip (H is sparse, R tridiagonal), with the diagonal as preconditioner. Trips are summed in
-// fixed blocks and the blocks in order, so the result does not depend on the number of threads.
-Eigen::VectorXd informationEstimate(const std::vector<TripMeasurements>& trips,
-                                    const std::vector<std::size_t>& measured,
-                                    const std::vector<long>& stateOf) {
-  const std::size_t s = measured.size();
-  constexpr std::size_t kBlocks = 64;
-  const std::size_t T = trips.size();
-  auto blockOf = [&](std::size_t b) {
-    return std::pair<std::size_t, std::size_t>{b * T / kBlocks, (b + 1) * T / kBlocks};
-  };
-  std::vector<std::vector<double>> partial(kBlocks, std::vector<double>(s));
-  // y = sum over trips of H' R^-1 (H v) (or H' R^-1 z when v is null).
-  auto apply = [&](const std::vector<double>* v, std::vector<double>& y) {
-    probesim_detail::forEachOrigin(kBlocks, [&](std::size_t b) {
-      std::vector<double>& acc = partial[b];
-      std::fill(acc.begin(), acc.end(), 0.0);
-      std::vector<double> w, c;
-      const auto [t0, t1] = blockOf(b);
-      for (std::size_t k = t0; k < t1; ++k) {
-        const TripMeasurements& t = trips[k];
-        if (t.rows.empty()) continue;
-        w.assign(t.rows.size(), 0.0);
-        for (std::size_t i = 0; i < t.rows.size(); ++i) {
-          if (!v) {
-            w[i] = t.z[i];
-            continue;
-          }
-          for (const auto& [l, coef] : t.rows[i])
-            w[i] += coef * (*v)[static_cast<std::size_t>(stateOf[l])];
-        }
-        solveR(w, c);
-        for (std::size_t i = 0; i < t.rows.size(); ++i)
-          for (const auto& [l, coef] : t.rows[i])
-            acc[static_cast<std::size_t>(stateOf[l])] += coef * w[i];
-      }
-    });
-    for (std::size_t i = 0; i < s; ++i) y[i] = v ? (*v)[i] / kPriorVariance : 0.0;
-    for (std::size_t b = 0; b < kBlocks; ++b)
-      for (std::size_t i = 0; i < s; ++i) y[i] += partial[b][i];
-  };
-
-  // Diagonal of the matrix: (R^-1)_ij = min(i,j) (q+1-max(i,j)) / (q+1) for 1-based i, j.
-  std::vector<double> diag(s, 1 / kPriorVariance);
-  for (const auto& t : trips) {
-    const std::size_t q = t.rows.size();
-    std::map<long, std::vector<std::pair<std::size_t, double>>> byLink;
-    for (std::size_t i = 0; i < q; ++i)
-      for (const auto& [l, coef] : t.rows[i]) byLink[stateOf[l]].emplace_back(i + 1, coef);
-    for (const auto& [l, entries] : byLink)
-      for (const auto& [i, ci] : entries)
-        for (const auto& [j, cj] : entries)
-          diag[static_cast<std::size_t>(l)] +=
-              ci * cj * static_cast<double>(std::min(i, j) * (q + 1 - std::max(i, j))) /
-              static_cast<double>(q + 1);
-  }
-
-  std::vector<double> b(s), x(s, 0.0), r(s), z(s), p(s), Ap(s);
-  apply(nullptr, b);
-  double bnorm = 0;
-  for (double v : b) bnorm += v * v;
-  bnorm = std::sqrt(bnorm);
-  r = b;
-  for (std::size_t i = 0; i < s; ++i) z[i] = r[i] / diag[i];
-  p = z;
-  double rz = 0;
-  for (std::size_t i = 0; i < s; ++i) rz += r[i] * z[i];
-  // Small systems converge to rounding; on national networks the directions that only the weak
-  // prior decides converge slowly, and the iterations stop at kMaxConjugateGradients.
-  const std::size_t maxIter = std::min<std::size_t>(kMaxConjugateGradients, 20 * s + 100);
-  for (std::size_t it = 0; it < maxIter && bnorm > 0; ++it) {
-    apply(&p, Ap);
-    double pAp = 0;
-    for (std::size_t i = 0; i < s; ++i) pAp += p[i] * Ap[i];
-    const double alpha = rz / pAp;
-    double rnorm = 0;
-    for (std::size_t i = 0; i < s; ++i) {
-      x[i] += alpha * p[i];
-      r[i] -= alpha * Ap[i];
-      rnorm += r[i] * r[i];
-    }
-    if (std::sqrt(rnorm) <= 1e-12 * bnorm) break;
-    double rzNew = 0;
-    for (std::size_t i = 0; i < s; ++i) {
-      z[i] = r[i] / diag[i];
-      rzNew += r[i] * z[i];
-    }
-    const double beta = rzNew / rz;
-    rz = rzNew;
-    for (std::size_t i = 0; i < s; ++i) p[i] = z[i] + beta * p[i];
-  }
-  return Eigen::Map<Eigen::VectorXd>(x.data(), static_cast<long>(s));
+// The same estimate as the sequential filter's, by one batch measurement update over all trips:
+// a sparse Cholesky factorisation of the innovation covariance of all measurements, refined
+// against the information form.
+Eigen::VectorXd batchEstimate(const std::vector<TripMeasurements>& trips,
+                              const std::vector<std::size_t>& measured,
+                              const std::vector<long>& stateOf) {
+  return batch_kalman_update(stack(trips, measured.size(), stateOf), kPriorVariance);
 }
 
 }  // namespace
@@ -330,7 +245,7 @@ rt::Value estimateflow(const rt::Value& nw) {
       }
     const Eigen::VectorXd mu = links.size() <= gDenseLimit.load()
                                    ? sequentialEstimate(measured, links, stateOf)
-                                   : informationEstimate(measured, links, stateOf);
+                                   : batchEstimate(measured, links, stateOf);
     estimate = rt::Value::zeros(n, 2);
     double* e = estimate.mutableData<double>();
     for (std::size_t l = 0; l < n; ++l) e[l] = count[l];
@@ -346,6 +261,35 @@ rt::Value estimateflow(const rt::Value& nw) {
     gfx::deleteObject(bar);
   }
   return estimate;
+}
+
+StackedMeasurements estimation_measurements(const rt::Value& nw, std::vector<std::size_t>* links) {
+  const rt::Value trips = nw.field("simresult").field("teletrips");
+  const rt::Value& lnks = nw.field("lnks");
+  const long fxy = trips.fieldIndex("xy_match"), fR = trips.fieldIndex("R"),
+             frep = trips.fieldIndex("reports");
+  if (fxy < 0 || fR < 0 || frep < 0)
+    rt::raise("The probe trips lack the fields xy_match, R or reports");
+  const LinkRows rows(lnks);
+  std::vector<TripMeasurements> measured;
+  for (std::size_t k = 0; k < trips.numel(); ++k) {
+    const rt::Value trip = trips.structElement0(k);
+    if (trip.fieldAt0(0, static_cast<std::size_t>(fxy)).isEmpty()) continue;
+    measured.push_back(measure(trip, static_cast<std::size_t>(fxy), static_cast<std::size_t>(fR),
+                               static_cast<std::size_t>(frep), rows));
+  }
+  std::vector<long> stateOf(lnks.rows(), -1);
+  std::vector<std::size_t> state;
+  for (const auto& t : measured)
+    for (const auto& row : t.rows)
+      for (const auto& e : row) stateOf[e.first] = 0;
+  for (std::size_t l = 0; l < lnks.rows(); ++l)
+    if (stateOf[l] == 0) {
+      stateOf[l] = static_cast<long>(state.size());
+      state.push_back(l);
+    }
+  if (links) *links = state;
+  return stack(measured, state.size(), stateOf);
 }
 
 rt::Value correctflow(const rt::Value& nw, const rt::Value& siminput) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "probesim/estimation_batch.h"
 #include "runtime/value.h"
 
 namespace pelmora {
@@ -29,11 +30,17 @@ KalmanResult kalman(const Eigen::VectorXd& x, const Eigen::MatrixXd& sigma,
 // -1 beside it.
 Eigen::MatrixXd Rmatrix(std::size_t n);
 
-// Above this many measured links the estimate is computed in information form (the batch
-// equivalent of the sequential filter, solved by a sparse Cholesky factorisation); at or below,
-// by the sequential filter itself. Both give the same estimate up to rounding.
+// Above this many measured links the estimate is computed by one batch measurement update over
+// all trips (probesim/estimation_batch.h: a sparse Cholesky factorisation, no covariance); at or
+// below, by the sequential filter itself. Both give the same estimate up to rounding.
 void set_estimate_dense_limit(std::size_t links);
 std::size_t estimate_dense_limit();
+
+// The measurements of the matched trips of nw as the batch update stacks them, over the links
+// that they measure (their link rows, 0-based and ascending, in *links): for checks and
+// benchmarks of the solvers. No progress window; an error is raised, not reported.
+StackedMeasurements estimation_measurements(const rt::Value& nw,
+                                            std::vector<std::size_t>* links = nullptr);
 
 // correctflow(nw, siminput): link flows from the probe counts of the estimate matrix, scaled up
 // by the share of telephones, the simulated period, the detection probability on each link and

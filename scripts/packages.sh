@@ -2,6 +2,7 @@
 PELMORA_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libmatio-dev libeigen3-dev
+  libsuitesparse-dev libopenblas-serial-dev
   qt6-base-dev qt6-svg-dev
   libgtest-dev libbenchmark-dev
   clang-format

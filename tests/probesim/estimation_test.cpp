@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <random>
 
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
+#include "network/spttree.h"
 #include "probesim/records.h"
 
 namespace {
@@ -72,25 +77,220 @@ TEST(EstimateflowTest, NoiseFreeTripsRecoverTheLinkTimes) {
   EXPECT_FALSE(s.exists("Waitbar"));
 }
 
-TEST(EstimateflowTest, SequentialAndInformationFormsAgree) {
-  gfxkit::Session s;
-  std::vector<Value> trips = straightTrips(12);
-  // Points with noise in their times, so that the estimate is a real compromise.
+// Adds noise to the report times of every trip, so that the estimate is a real compromise.
+void addNoise(std::vector<Value>& trips, double size) {
   for (std::size_t k = 0; k < trips.size(); ++k) {
     Value rep = trips[k].field("reports");
     for (std::size_t j = 0; j < rep.rows(); ++j)
-      rep.setNumAt0(j, rep.numAt0(j) + 0.1 * std::sin(static_cast<double>(7 * k + j)));
+      rep.setNumAt0(j, rep.numAt0(j) + size * std::sin(static_cast<double>(7 * k + j)));
     trips[k].setField("reports", rep);
   }
-  const Value net = chainNetwork(trips);
+}
+
+// The estimate of a network by the sequential filter and by the batch update.
+struct BothForms {
+  std::vector<double> sequential, batch;
+};
+BothForms bothForms(const Value& net) {
   const std::size_t limit = pelmora::estimate_dense_limit();
-  pelmora::set_estimate_dense_limit(1000);
-  const auto dense = pelmora::estimateflow(net).toDoubles();
+  pelmora::set_estimate_dense_limit(100000);
+  BothForms out;
+  out.sequential = pelmora::estimateflow(net).toDoubles();
   pelmora::set_estimate_dense_limit(0);
-  const auto info = pelmora::estimateflow(net).toDoubles();
+  out.batch = pelmora::estimateflow(net).toDoubles();
   pelmora::set_estimate_dense_limit(limit);
-  for (std::size_t i = 0; i < dense.size(); ++i)
-    EXPECT_NEAR(info[i], dense[i], 1e-8 * std::max(1.0, std::abs(dense[i]))) << i;
+  return out;
+}
+
+double relativeDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  double d = 0, n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    d += (a[i] - b[i]) * (a[i] - b[i]);
+    n += b[i] * b[i];
+  }
+  return n > 0 ? std::sqrt(d / n) : std::sqrt(d);
+}
+
+TEST(EstimateflowTest, SequentialAndBatchFormsAgree) {
+  gfxkit::Session s;
+  std::vector<Value> trips = straightTrips(12);
+  addNoise(trips, 0.1);
+  const BothForms f = bothForms(chainNetwork(trips));
+  ASSERT_EQ(f.batch.size(), f.sequential.size());
+  EXPECT_LT(relativeDifference(f.batch, f.sequential), 1e-10);
+}
+
+// A network of `links` links numbered 101, 102, ... with true times between 0.5 and 3 minutes,
+// and random matched trips over random routes: routes that drive a link twice, trips of one or
+// two points (no or one measurement row), consecutive points at one place (a row of zeros).
+struct RandomCase {
+  std::size_t links, trips;
+  double noise;
+  unsigned seed;
+};
+
+Value randomNetwork(const RandomCase& c) {
+  std::mt19937 gen(c.seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::map<double, double> tt;
+  for (std::size_t i = 0; i < c.links; ++i) tt[101 + static_cast<double>(i)] = 0.5 + 2.5 * u(gen);
+  std::vector<Value> trips;
+  for (std::size_t k = 0; k < c.trips; ++k) {
+    const std::size_t len = 1 + gen() % 8;
+    std::vector<double> route;
+    for (std::size_t i = 0; i < len; ++i)
+      route.push_back(101 + static_cast<double>(gen() % c.links));
+    if (k % 5 == 0 && len > 2) route.push_back(route[1]);  // the route drives a link again
+    const std::size_t m = k % 7 == 0 ? 1 + k % 2 : 2 + gen() % 6;
+    std::vector<Point> points;
+    for (std::size_t j = 0; j < m; ++j) points.push_back({gen() % route.size(), u(gen)});
+    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
+      return a.pos != b.pos ? a.pos < b.pos : a.lambda < b.lambda;
+    });
+    if (k % 6 == 0 && m > 2) points[1] = points[0];  // two reports at one place
+    trips.push_back(trip(route, tt, points));
+  }
+  addNoise(trips, c.noise);
+  Value lnks = Value::zeros(c.links, 11);
+  for (std::size_t i = 0; i < c.links; ++i) lnks.setNumAt0(i, 101 + static_cast<double>(i));
+  Value sr = pelmora::emptysimresult();
+  sr.setField("teletrips", rt::horzcat(trips));
+  return Value::record({{"lnks", lnks}, {"simresult", sr}});
+}
+
+// Two references for the estimate of stacked measurements, in long double: the sequential filter
+// trip by trip (with the prior 0, 1e5 I) and the solution of the information form
+// (I/1e5 + H'R^-1 H) mu = H'R^-1 z. In double precision the sequential filter itself loses about
+// 1e-9 relative on such trips (the covariance update subtracts nearly equal terms of size 1e5).
+struct References {
+  Eigen::Matrix<long double, -1, 1> sequential, information;
+};
+References longDoubleReferences(const pelmora::StackedMeasurements& m) {
+  using M = Eigen::Matrix<long double, -1, -1>;
+  using V = Eigen::Matrix<long double, -1, 1>;
+  const long s = static_cast<long>(m.links);
+  const long double p = 1e5L;
+  V mu = V::Zero(s);
+  M sigma = p * M::Identity(s, s), A = M::Identity(s, s) / p;
+  V b = V::Zero(s);
+  for (std::size_t t = 0; t < m.trips(); ++t) {
+    const long r0 = static_cast<long>(m.tripStart[t]);
+    const long q = static_cast<long>(m.tripStart[t + 1]) - r0;
+    if (q == 0) continue;
+    M H = M::Zero(q, s), R = M::Zero(q, q);
+    V z(q);
+    for (long r = 0; r < q; ++r) {
+      z(r) = m.z[static_cast<std::size_t>(r0 + r)];
+      for (std::size_t k = m.rowStart[static_cast<std::size_t>(r0 + r)];
+           k < m.rowStart[static_cast<std::size_t>(r0 + r + 1)]; ++k)
+        H(r, static_cast<long>(m.col[k])) += m.val[k];
+      R(r, r) = 2;
+      if (r > 0) R(r, r - 1) = R(r - 1, r) = -1;
+    }
+    const M HS = H * sigma;
+    const M K = (sigma * H.transpose()) * (HS * H.transpose() + R).inverse();
+    mu += K * (z - H * mu);
+    sigma -= K * HS;
+    const M RinvH = R.ldlt().solve(H);
+    A += H.transpose() * RinvH;
+    b += RinvH.transpose() * z;
+  }
+  return {mu, A.ldlt().solve(b)};
+}
+
+template <class A, class B>
+double relativeTo(const A& x, const B& ref) {
+  return static_cast<double>((x.template cast<long double>() - ref).norm() / ref.norm());
+}
+
+TEST(EstimateflowTest, BatchUpdateIsTheSequentialFilterOnRandomTrips) {
+  gfxkit::Session s;
+  const RandomCase cases[] = {
+      {3, 4, 0.0, 1},    {5, 40, 0.05, 2},   {20, 15, 0.2, 3},  // fewer measurements than links
+      {60, 200, 0.1, 4}, {150, 120, 0.3, 5}, {500, 120, 0.1, 6},
+  };
+  for (const RandomCase& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.links << " links, " << c.trips << " trips, seed " << c.seed);
+    const Value net = randomNetwork(c);
+    std::vector<std::size_t> measured;
+    const pelmora::StackedMeasurements m = pelmora::estimation_measurements(net, &measured);
+    ASSERT_LE(measured.size(), 400u);
+    ASSERT_GT(m.rows(), 0u);
+
+    pelmora::BatchUpdateReport rep;
+    const Eigen::VectorXd batch = pelmora::batch_kalman_update(m, 1e5, &rep);
+    const References ref = longDoubleReferences(m);
+    EXPECT_LT(relativeTo(ref.sequential, ref.information), 1e-10);
+    EXPECT_LT(relativeTo(batch, ref.sequential), 1e-10);
+    EXPECT_LT(relativeTo(batch, ref.information), 1e-12);
+    EXPECT_LE(rep.residual, 1e-12);
+
+    // estimateflow: the batch update and the sequential filter in double precision agree to the
+    // filter's rounding; the counts are the same; links that no row measures keep 0.
+    const BothForms f = bothForms(net);
+    ASSERT_EQ(f.batch.size(), 2 * c.links);
+    EXPECT_LT(relativeDifference(f.batch, f.sequential), 1e-6);
+    for (std::size_t i = 0; i < measured.size(); ++i)
+      EXPECT_EQ(f.batch[c.links + measured[i]], batch(static_cast<long>(i)));
+    for (std::size_t i = 0; i < c.links; ++i) {
+      EXPECT_EQ(f.batch[i], f.sequential[i]);
+      if (!std::binary_search(measured.begin(), measured.end(), i)) {
+        EXPECT_EQ(f.batch[c.links + i], 0.0);
+      }
+    }
+  }
+}
+
+TEST(BatchUpdateTest, AgreesWithConvergedConjugateGradients) {
+  gfxkit::Session s;
+  // Every link on many random routes: well conditioned, so that conjugate gradients converge.
+  const Value net = randomNetwork({500, 2500, 0.1, 11});
+  std::vector<std::size_t> measured;
+  const pelmora::StackedMeasurements m = pelmora::estimation_measurements(net, &measured);
+  ASSERT_GT(measured.size(), 400u);
+  pelmora::BatchUpdateReport rep;
+  const Eigen::VectorXd exact = pelmora::batch_kalman_update(m, 1e5, &rep);
+  EXPECT_LE(rep.residual, 1e-12);
+  EXPECT_EQ(rep.rows, m.rows());
+  EXPECT_GT(rep.nnzL, 0);
+  std::size_t iterations = 0;
+  const Eigen::VectorXd cg = pelmora::cg_information_estimate(m, 1e5, 100000, &iterations);
+  ASSERT_LE(pelmora::information_residual(m, 1e5, cg), 1e-11) << iterations << " iterations";
+  EXPECT_LT((cg - exact).norm() / exact.norm(), 1e-8);
+  // estimateflow returns the batch update at the measured links.
+  const auto e = pelmora::estimateflow(net).toDoubles();
+  const std::size_t n = 500;
+  for (std::size_t i = 0; i < measured.size(); ++i)
+    EXPECT_EQ(e[n + measured[i]], exact(static_cast<long>(i))) << i;
+}
+
+TEST(BatchUpdateTest, SameBitsForAnyThreadCountAndASerialBlas) {
+  gfxkit::Session s;
+  EXPECT_TRUE(pelmora::estimation_blas_is_serial());
+  const Value net = randomNetwork({600, 1500, 0.2, 12});
+  pelmora::set_network_threads(1);
+  const auto one = pelmora::estimateflow(net).toDoubles();
+  pelmora::set_network_threads(7);
+  const auto seven = pelmora::estimateflow(net).toDoubles();
+  pelmora::set_network_threads(0);
+  EXPECT_EQ(one, seven);
+}
+
+TEST(BatchUpdateTest, NothingToSolve) {
+  // No rows, and rows whose times are all zero: the prior mean.
+  pelmora::StackedMeasurements none;
+  none.links = 2;
+  EXPECT_EQ(pelmora::batch_kalman_update(none, 1e5), Eigen::VectorXd::Zero(2));
+  pelmora::StackedMeasurements still;
+  still.links = 1;
+  still.col = {0};
+  still.val = {1};
+  still.rowStart = {0, 1};
+  still.z = {0};
+  still.tripStart = {0, 1};
+  EXPECT_EQ(pelmora::batch_kalman_update(still, 1e5), Eigen::VectorXd::Zero(1));
+  EXPECT_EQ(pelmora::information_residual(still, 1e5, Eigen::VectorXd::Zero(1)), 0.0);
 }
 
 TEST(EstimateflowTest, CountsAndDegenerateTrips) {
