@@ -43,6 +43,7 @@ inline void batchCounters(benchmark::State& state, const pelmora::BatchUpdateRep
   state.counters["nnz_S"] = static_cast<double>(r.nnzS);
   state.counters["nnz_L"] = r.nnzL;
   state.counters["Gflop"] = r.flops / 1e9;
+  state.counters["factor_MB"] = r.factorMB;
   state.counters["assemble_s"] = r.assembleSeconds;
   state.counters["order_s"] = r.analyseSeconds;
   state.counters["factor_s"] = r.factoriseSeconds;

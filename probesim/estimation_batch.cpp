@@ -230,9 +230,12 @@ class CholeskyOfS {
     cholmod_l_factorize(&A, factor_.L, &common_.c);
     rep.factoriseSeconds = since(t0);
     if (common_.c.status < CHOLMOD_OK) fail();
+    if (!common_.c.blas_ok)
+      rt::raise("The factorisation of the probe measurements exceeds the size the BLAS can index");
     if (common_.c.status == CHOLMOD_NOT_POSDEF || factor_.L->minor < n_)
       rt::raise(
           "The probe measurements give an innovation covariance that is not positive definite");
+    rep.factorMB = static_cast<double>(common_.c.memory_usage) / (1024.0 * 1024.0);
     rep.nnzL = factor_.L->is_super ? static_cast<double>(factor_.L->xsize) : common_.c.lnz;
   }
   CholeskyOfS(const CholeskyOfS&) = delete;

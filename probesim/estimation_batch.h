@@ -45,6 +45,7 @@ struct BatchUpdateReport {
   double nnzL = 0;       // entries of the factor
   double flops = 0;      // of the factorisation
   std::string ordering;  // "AMD", "METIS", ...
+  double factorMB = 0;   // peak memory of the ordering and the factorisation
   double assembleSeconds = 0, analyseSeconds = 0, factoriseSeconds = 0, solveSeconds = 0;
   double firstResidual = 0, residual = 0;
   std::size_t refinements = 0;
