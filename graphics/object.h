@@ -172,6 +172,9 @@ void setArgs(const ValueList& args);
 
 // Whether a property name (abbreviation allowed) exists for the type.
 bool isprop(Handle h, std::string_view name);
+// Raises the refusal that setting property `name` of an object of type t to v would raise,
+// without any object: for checking stored styles before anything is drawn with them.
+void checkPropertyValue(Type t, std::string_view name, const Value& v);
 
 // Application data in insertion order.
 void setappdata(Handle h, const std::string& name, const Value& v);

@@ -139,17 +139,25 @@ void syncPatchFromData(Object& o) {
   }
   const std::size_t rows = xd.isVector() ? xd.numel() : xd.rows();
   const std::size_t cols = xd.isVector() ? 1 : xd.cols();
-  Value verts = Value::zeros(rows * cols, 2);
+  const std::size_t n = rows * cols;
+  Value verts = Value::zeros(n, 2);
   Value faces = Value::zeros(cols, rows);
-  for (std::size_t c = 0; c < cols; ++c)
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::size_t k = c * rows + r;
-      verts.setNumAt0(k, xd.numAt0(k));
-      verts.setNumAt0(rows * cols + k, yd.numAt0(k));
-      faces.setNumAt0(r * cols + c, double(k + 1));
+  // Typed buffers: a patch of many faces (a background-map group) is filled in one pass.
+  double* v = verts.mutableData<double>();
+  if (xd.isDouble() && yd.isDouble()) {
+    std::copy_n(xd.data<double>(), n, v);
+    std::copy_n(yd.data<double>(), n, v + n);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) {
+      v[k] = xd.numAt0(k);
+      v[n + k] = yd.numAt0(k);
     }
-  setRaw(o, "Vertices", verts);
-  setRaw(o, "Faces", faces);
+  }
+  double* f = faces.mutableData<double>();
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c) f[r * cols + c] = double(c * rows + r + 1);
+  setRaw(o, "Vertices", std::move(verts));
+  setRaw(o, "Faces", std::move(faces));
 }
 
 void syncPatchFromFaces(Object& o) {
@@ -458,6 +466,13 @@ void setMany(const Value& handles, const ValueList& args) {
 void setArgs(const ValueList& args) {
   if (args.empty()) throw rt::Error("Not enough input arguments.");
   setMany(args[0], ValueList(args.begin() + 1, args.end()));
+}
+
+void checkPropertyValue(Type t, std::string_view name, const Value& v) {
+  Object probe;
+  probe.type = t;
+  probe.table = &typeTable(t);
+  detail::checkValue(probe, probe.table->props[probe.table->find(name)], v);
 }
 
 bool isprop(Handle h, std::string_view name) {

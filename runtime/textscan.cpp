@@ -668,7 +668,35 @@ std::vector<std::string> readLines(const std::string& fileName, std::size_t maxL
 }
 
 std::size_t countLines(const std::string& fileName) {
-  return splitLines(readFile(fileName)).size();
+  // Streamed through a fixed buffer, counting line ends as splitLines splits: "\n", "\r\n" or a
+  // lone "\r", and a last line without line end.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(fileName.c_str(), "rb"),
+                                                    &std::fclose);
+  if (!f) raise("File %s could not be opened for reading", fileName);
+  std::vector<char> buf(1 << 20);
+  std::size_t count = 0;
+  bool prevCR = false, open = false;  // open: characters after the last line end
+  for (;;) {
+    const std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+    if (n == 0) break;
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = buf[i];
+      if (c == '\n') {
+        if (!prevCR) ++count;
+        prevCR = false;
+        open = false;
+      } else if (c == '\r') {
+        ++count;
+        prevCR = true;
+        open = false;
+      } else {
+        prevCR = false;
+        open = true;
+      }
+    }
+  }
+  if (std::ferror(f.get())) raise("File %s could not be opened for reading", fileName);
+  return count + (open ? 1 : 0);
 }
 
 void writeLines(const std::string& fileName, const std::vector<std::string>& lines,

@@ -200,6 +200,12 @@ TEST_F(TextFiles, LinesWithAndWithoutLineEnds) {
   EXPECT_EQ(rt::readLines(f), (Texts{"ab", "", "abcd"}));
   EXPECT_EQ(rt::readLines(f, 2), (Texts{"ab", ""}));
   EXPECT_EQ(rt::countLines(f), 3u);
+  // The streamed count splits as splitLines does.
+  for (const std::string text : {"", "a", "a\n", "a\r", "\r\r\n\n", "a\rb\r\nc", "\n\n x"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(rt::countLines(write("count.txt", text)), rt::splitLines(text).size());
+  }
+  EXPECT_THROW(rt::countLines((dir_ / "none").string()), rt::Error);
   EXPECT_EQ(rt::splitLines("a\rb\n", true), (Texts{"a\r", "b\n"}));
   EXPECT_TRUE(rt::splitLines("").empty());
   rt::LineReader r(f);
