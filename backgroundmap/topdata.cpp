@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/object.h"
+#include "vokutils/files.h"
 
 namespace pelmora {
 
@@ -252,6 +253,14 @@ Value check_dxfdata(const Value& dxfdata, const std::string& fname) {
   } catch (const Invalid& e) {
     refuse(fname, e.what);
   }
+}
+
+Value read_top(const std::string& fname) {
+  return check_topdata(load_cmp(fname, "topdata"), fname);
+}
+
+Value read_dxm(const std::string& fname) {
+  return check_dxfdata(load_cmp(fname, "dxfdata"), fname);
 }
 
 }  // namespace pelmora

@@ -45,4 +45,9 @@ rt::Value check_topdata(const rt::Value& topdata, const std::string& fname);
 // The same for the converted geometry of one layer ([] and a record with both fields pass).
 rt::Value check_dxfdata(const rt::Value& dxfdata, const std::string& fname);
 
+// The variable `topdata` of a *.top file and `dxfdata` of a *.dxm file, read and checked: what
+// every reader of these files (setup window, main window) uses.
+rt::Value read_top(const std::string& fname);
+rt::Value read_dxm(const std::string& fname);
+
 }  // namespace pelmora

@@ -77,7 +77,7 @@ void load_top(const Value&, const Value&) {
       vokgetfile(filter("*.top", "Topography setup file (*.top)"), title, "", kTopDir);
   if (!c.chosen) return;
   const std::string path = c.path();
-  const Value topdata = check_topdata(load_cmp(path, "topdata"), path);
+  const Value topdata = read_top(path);
   Value ud = store(hwin);
   ud = voksubsasgn(ud, {Subscript::field("topdata")}, topdata, options(title, true, false));
   ud = voksubsasgn(ud, topPath({"filename"}), Value(path), options(title, false, true));
@@ -106,7 +106,7 @@ void dxm_import(const Value&, const Value&) {
       vokgetfile(filter("*.dxm", "Converted DXF file (*.dxm)"), text("import_dxmsel"), "", kDxfDir);
   if (!c.chosen) return;
   const std::string path = c.path();
-  const Value dxfdata = check_dxfdata(load_cmp(path, "dxfdata"), path);
+  const Value dxfdata = read_dxm(path);
   copy2wgb(hwin, dxfdata, text("import_dxm"), path, rt::fileparts(path).name);
 }
 
@@ -125,7 +125,7 @@ void dxf_import(const Value&, const Value&) {
         gfx::questdlg({Value(text("confirmq")), Value(text("confirm")), Value(text("yesread")),
                        Value(text("noread")), Value(text("yesread"))});
     if (answer == text("yesread")) {
-      dxfdata = check_dxfdata(load_cmp(cache, "dxfdata"), cache);
+      dxfdata = read_dxm(cache);
       convert = false;
     } else if (answer != text("noread")) {
       return;
