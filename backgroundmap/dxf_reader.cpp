@@ -259,6 +259,10 @@ class Reader {
     }
     if (startsWith(name, "VERTEX")) {
       entity_ = Entity::Vertex;
+    } else if (startsWith(name, "POLYLINE")) {
+      // The previous polyline lacks its SEQEND: this one starts afresh rather than lending
+      // its vertices to it.
+      entity_ = Entity::Polyline;
     } else if (startsWith(name, "SEQEND")) {
       drawing_ = false;
     }

@@ -13,7 +13,8 @@
 // - its own layer writes a separator into the point list of its kind; a polyline on any other
 //   layer prints "NOT RECOGNIZED: <layer>" once and its vertices are passed over;
 // - each vertex goes to the list of its own layer's kind;
-// - polylines of two points or fewer are dropped when the lists are grouped.
+// - polylines of two points or fewer are dropped when the lists are grouped;
+// - a POLYLINE before the previous one's SEQEND starts a new polyline.
 // A coordinate value that is not exactly one finite number whose nearest whole number (halves
 // away from zero) fits in 32 bits ends the read with an error naming the line.
 #pragma once

@@ -285,6 +285,14 @@ TEST_F(Dxf2matTest, APolylineOnAnotherLayerWithAShortHeaderDoesNotJoinTheNext) {
   EXPECT_EQ(r.console.front(), "NOT RECOGNIZED: Other");
 }
 
+TEST_F(Dxf2matTest, APolylineWithoutSeqendEndsAtTheNextPolyline) {
+  const std::string v = "0\nVERTEX\n8\nSHP_PO_a\n10\n1.0\n20\n2.0\n30\n0.0\n";
+  const std::string head = "0\nPOLYLINE\n8\nSHP_PO_a\n66\n1\n";
+  const Read r = read(head + v + v + v + head + v + v + v + "0\nSEQEND\n8\nSHP_PO_a\n");
+  ASSERT_TRUE(r.r.ok);
+  EXPECT_EQ(shape(r.r.dxfdata.field("multipatch")), (Shape{{3, 2}}));
+}
+
 TEST_F(Dxf2matTest, GeneratedDrawingsAgreeWithTheLineByLineReference) {
   for (unsigned seed : {1u, 2u, 3u, 42u}) {
     SCOPED_TRACE(seed);
