@@ -225,13 +225,20 @@ TEST_F(Dxf2matTest, TheEndOfTheFileInsideAPointFailsAndRightAfterVertexEndsNorma
 }
 
 TEST_F(Dxf2matTest, ClosingTheProgressWindowByHandEndsTheRead) {
-  Drawing d;
-  for (int k = 0; k < 30; ++k) d.polyline("SHP_PO_a", square(double(k), 20));
-  s.atNextEvent("Waitbar", [&] { gfx::deleteObject(s.byTag("Waitbar")); });
-  const Read r = read(d.text());
-  EXPECT_EQ(s.stepsLeft(), 0u);
-  EXPECT_FALSE(r.r.ok);
-  EXPECT_EQ(r.console.front(), "ER IS EEN FOUT OPGETREDEN");
+  // Closed at the first update: the next update fails, or, in a file too short for another
+  // update, closing the window at the end.
+  for (const int polylines : {30, 6}) {
+    SCOPED_TRACE(polylines);
+    Drawing d;
+    for (int k = 0; k < polylines; ++k) d.polyline("SHP_PO_a", square(double(k), 20));
+    ASSERT_EQ(d.lines().size() > 2000, polylines == 30);
+    s.atNextEvent("Waitbar", [&] { gfx::deleteObject(s.byTag("Waitbar")); });
+    const Read r = read(d.text());
+    EXPECT_EQ(s.stepsLeft(), 0u);
+    EXPECT_FALSE(r.r.ok);
+    EXPECT_EQ(r.console.at(r.console.size() - 2), "ER IS EEN FOUT OPGETREDEN");
+    EXPECT_EQ(r.console.back(), "The progress window has been closed.");
+  }
 }
 
 TEST_F(Dxf2matTest, AFileThatCannotBeOpenedFailsWithoutAWord) {
