@@ -48,6 +48,11 @@ TEST_F(TopdataFilesTest, ASavedConfigurationOpensCommittedWithItsPathAsOneUndoSt
   s.answer(DialogKind::FileOpen, Value(path));
   pelmora::load_top(Value(), Value());
   EXPECT_EQ(s.dialogsAsked().back().title, "Open topografie configuratie file");
+  const Value filter = s.dialogsAsked().back().filter;
+  ASSERT_TRUE(filter.isCell());
+  EXPECT_EQ(filter.cellTexts(),
+            (std::vector<std::string>{"*.top", "Topography setup file (*.top)"}));
+  EXPECT_EQ(rt::getpref("Path", "Default32468").toString(), dir.dir());
   EXPECT_EQ(w.topdata().field("filename").toString(), path);
   EXPECT_EQ(w.topdata().field("rank").scalarValue(), 0);
   EXPECT_EQ(w.topdata().field("display").field("layer").numel(), 2u);
@@ -260,6 +265,9 @@ TEST_F(DxfImportTest, AFirstImportConvertsAndKeepsTheConvertedFileBesideTheDrawi
   s.answer(DialogKind::FileOpen, Value(dxf));
   pelmora::dxf_import(Value(), Value());
   EXPECT_EQ(s.dialogsAsked().back().title, "Selecteer een DXF file");
+  EXPECT_EQ(s.dialogsAsked().back().filter.cellTexts(),
+            (std::vector<std::string>{"*.dxf", "DXF graphics file (*.dxf)"}));
+  EXPECT_EQ(rt::getpref("Path", "Default32467").toString(), dir.dir());
   const std::string cache = dir.path("map.dxm");
   const Value l = lastLayer(w);
   EXPECT_EQ(l.field("fname").toString(), cache);

@@ -76,6 +76,30 @@ TEST(PropertyTest, SetTakesPairsRecordsAndCellsOverManyHandles) {
   EXPECT_EQ(gfx::typeTable(gfx::Type::Text).props.size(), 39u);
 }
 
+TEST(PropertyTest, PatchFacesAndVerticesFollowTheColumnsOfXDataAndYData) {
+  gfxkit::Session s;
+  for (const rt::ClassId cls : {rt::ClassId::Double, rt::ClassId::Int32}) {
+    SCOPED_TRACE(rt::className(cls));
+    const Value x = Value::matrix({{0, 10}, {1, 11}, {2, 12}}).as(cls);
+    const Value y = Value::matrix({{5, 15}, {6, 16}, {7, 17}}).as(cls);
+    const Handle p = gfx::patch({Value("XData"), x, Value("YData"), y});
+    EXPECT_EQ(get(p, "Faces").toDoubles(), (std::vector<double>{1, 4, 2, 5, 3, 6}));
+    EXPECT_EQ(get(p, "Faces").dims(), rt::Dims(2, 3));
+    EXPECT_EQ(get(p, "Vertices").toDoubles(),
+              (std::vector<double>{0, 1, 2, 10, 11, 12, 5, 6, 7, 15, 16, 17}));
+  }
+}
+
+TEST(PropertyTest, ValuesAreCheckedWithoutAnObject) {
+  EXPECT_NO_THROW(gfx::checkPropertyValue(gfx::Type::Patch, "FaceColor", Value("blue")));
+  EXPECT_NO_THROW(gfx::checkPropertyValue(gfx::Type::Patch, "EdgeColor", Value("none")));
+  EXPECT_NO_THROW(gfx::checkPropertyValue(gfx::Type::Line, "Marker", Value("o")));
+  EXPECT_THROW(gfx::checkPropertyValue(gfx::Type::Patch, "FaceColor", Value("purple")), rt::Error);
+  EXPECT_THROW(gfx::checkPropertyValue(gfx::Type::Line, "Color", Value("none")), rt::Error);
+  EXPECT_THROW(gfx::checkPropertyValue(gfx::Type::Patch, "LineWidth", Value::row({1, 2})),
+               rt::Error);
+}
+
 TEST(TreeTest, HandlesChildrenAndHiddenFigures) {
   gfxkit::Session s;
   const Handle f1 = gfx::figure();
