@@ -1,4 +1,5 @@
-// The names the plotting layer provides to command strings and calls by name.
+// The names the plotting layer makes callable by name (command strings, function references,
+// calls from other layers).
 #pragma once
 
 namespace pelmora {

@@ -1,0 +1,386 @@
+#include "plotting/netlayers.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "network/shiftlnk.h"
+#include "plotting/redisplay.h"
+#include "runtime/format.h"
+#include "vokutils/lists.h"
+
+namespace pelmora::netlayers {
+
+namespace {
+
+using gfx::Handle;
+using rt::Value;
+
+// Columns of the plot record's tables (1-based as stored).
+constexpr std::size_t kNodeId = 1, kNodeX = 2, kNodeY = 3;
+constexpr std::size_t kLinkId = 1, kLinkLength = 4, kLinkLoop = 5;
+
+double at(const Value& m, std::size_t row0, std::size_t col1) {
+  return m.numAt0(row0 + (col1 - 1) * m.rows());
+}
+
+Value column(const Value& m, std::size_t col1) {
+  const std::size_t n = m.rows();
+  Value out = Value::zeros(n, 1);
+  if (m.cols() < col1) return out;
+  for (std::size_t r = 0; r < n; ++r) out.setNumAt0(r, at(m, r, col1));
+  return out;
+}
+
+// The label colour of a layer: halfway between its colour and white.
+Value lightened(const Value& color) {
+  std::vector<double> c(3, 1.0);
+  for (std::size_t i = 0; i < 3 && i < color.numel(); ++i) c[i] = (color.numAt0(i) + 1) / 2;
+  return Value::row(c);
+}
+
+void removeTagged(Handle fig, const char* tag) {
+  gfx::deleteObjects(gfx::handlesValue(gfx::findByTag(tag, fig, true)));
+}
+
+// Rows of the table (0-based) that a list of 1-based row numbers names.
+std::vector<std::size_t> rowList(const Value& rows, std::size_t n) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < rows.numel(); ++i) {
+    const double r = rows.numAt0(i);
+    if (!(r >= 1 && r <= static_cast<double>(n)) || r != std::floor(r))
+      throw rt::Error("Index exceeds matrix dimensions.");
+    out.push_back(static_cast<std::size_t>(r) - 1);
+  }
+  return out;
+}
+
+// The node rows of a list of node IDs, in the list's order.
+std::vector<std::size_t> nodeRows(const Value& nds, const Value& ids) {
+  const Value pos = is_in(ids, column(nds, kNodeId));
+  return rowList(pos, nds.rows());
+}
+
+struct Layer {
+  Handle fig;
+  Handle ax;
+  const Value& rec;
+  const Value& opt(const char* name) const { return rec.field(name); }
+};
+
+// One line of markers without connecting lines through the given node rows.
+Handle markerLine(const Layer& L, const std::vector<std::size_t>& rows, double z,
+                  const char* marker, const Value& size, const Value& color, const Value& callback,
+                  const char* tag) {
+  const Value& nds = L.opt("nds");
+  std::vector<double> x, y, zs(rows.size(), z);
+  x.reserve(rows.size());
+  y.reserve(rows.size());
+  for (std::size_t r : rows) {
+    x.push_back(at(nds, r, kNodeX));
+    y.push_back(at(nds, r, kNodeY));
+  }
+  return gfx::line(
+      {Value("Parent"),        Value(L.ax),   Value("XData"),   Value::row(x),
+       Value("YData"),         Value::row(y), Value("ZData"),   Value::row(zs),
+       Value("LineStyle"),     Value("none"), Value("Marker"),  Value(marker),
+       Value("MarkerSize"),    size,          Value("Color"),   color,
+       Value("ButtonDownFcn"), callback,      Value("HitTest"), Value(bdtest(callback)),
+       Value("EraseMode"),     L.opt("EMO"),  Value("Tag"),     Value(tag)});
+}
+
+void nodeLayer(const Layer& L, bool checked) {
+  removeTagged(L.fig, "NETWNODES");
+  if (!checked) {
+    for (const char* dep : {"ORIGINLAYER", "DESTINATIONLAYER", "NODEID"}) redisplay(dep, "off");
+    return;
+  }
+  const Value& nds = L.opt("nds");
+  std::vector<std::size_t> all(nds.rows());
+  for (std::size_t r = 0; r < all.size(); ++r) all[r] = r;
+  markerLine(L, all, 0.5, ".", L.opt("NODESIZE"), L.opt("NODECOLOR"), L.opt("NODBUTTONDOWN"),
+             "NETWNODES");
+  const Handle sel = markerLine(L, rowList(L.opt("selectnds"), nds.rows()), 1, "o",
+                                Value(L.opt("NODESIZE").scalarValue() / 1.8), Value::row({1, 1, 1}),
+                                L.opt("SELNODBUTTONDOWN"), "NETWNODES");
+  gfx::set(sel, "LineWidth", Value(2));
+}
+
+void nodeIdLayer(const Layer& L, bool checked) {
+  removeTagged(L.fig, "NETWNODEID");
+  if (!checked) return;
+  const Value& nds = L.opt("nds");
+  if (nds.rows() == 0) return;
+  const auto labels = real2str(column(nds, kNodeId)).charRows();
+  const Value color = lightened(L.opt("NODECOLOR"));
+  for (std::size_t r = 0; r < nds.rows(); ++r)
+    gfx::text({Value("Parent"), Value(L.ax), Value("Position"),
+               Value::row({at(nds, r, kNodeX), at(nds, r, kNodeY), 0}), Value("String"),
+               Value(labels[r]), Value("FontSize"), L.opt("NODEIDFONTSIZE"), Value("FontWeight"),
+               Value("bold"), Value("Color"), color, Value("Clipping"), Value("on"),
+               Value("HitTest"), Value("off"), Value("Tag"), Value("NETWNODEID")});
+}
+
+// Origins and destinations: markers and a label under ("top") or over ("bottom") each zone.
+struct ZoneStyle {
+  const char* ids;
+  const char* markerTag;
+  const char* labelTag;
+  double z;
+  const char* marker;
+  const char* size;
+  const char* color;
+  const char* fontSize;
+  const char* callback;
+  const char* align;
+  const char* labelHit;
+};
+
+void zoneLayer(const Layer& L, bool checked, const ZoneStyle& s) {
+  removeTagged(L.fig, s.markerTag);
+  removeTagged(L.fig, s.labelTag);
+  if (!checked) return;
+  const Value& nds = L.opt("nds");
+  const std::vector<std::size_t> rows = nodeRows(nds, L.opt(s.ids));
+  markerLine(L, rows, s.z, s.marker, L.opt(s.size), L.opt(s.color), L.opt(s.callback), s.markerTag);
+  for (std::size_t r : rows)
+    gfx::text({Value("Parent"),
+               Value(L.ax),
+               Value("Position"),
+               Value::row({at(nds, r, kNodeX), at(nds, r, kNodeY), 0}),
+               Value("String"),
+               Value(rt::sprintf(" %d", {Value(at(nds, r, kNodeId))})),
+               Value("Color"),
+               L.opt(s.color),
+               Value("FontSize"),
+               L.opt(s.fontSize),
+               Value("EraseMode"),
+               L.opt("EMO"),
+               Value("Clipping"),
+               Value("on"),
+               Value("HitTest"),
+               Value(s.labelHit),
+               Value("VerticalAlignment"),
+               Value(s.align),
+               Value("Tag"),
+               Value(s.labelTag)});
+}
+
+const ZoneStyle kOrigins{"origs",      "NETWORIGS",     "NETWORIGID",      1,     ".",  "ORIGSSIZE",
+                         "ORIGSCOLOR", "ORIGSFONTSIZE", "ORIGSBUTTONDOWN", "top", "off"};
+const ZoneStyle kDestinations{
+    "destis",      "NETWDESTIS",     "NETWDESTISID",     0,        "o", "DESTISSIZE",
+    "DESTISCOLOR", "DESTISFONTSIZE", "DESTISBUTTONDOWN", "bottom", "on"};
+
+// Link geometry from the record: start (row 1) and end (row 2) of link k (0-based).
+struct Ends {
+  double x0, y0, x1, y1;
+};
+Ends ends(const Layer& L, std::size_t k) {
+  const Value& X = L.opt("Xcoord");
+  const Value& Y = L.opt("Ycoord");
+  return {X.numAt0(2 * k), Y.numAt0(2 * k), X.numAt0(2 * k + 1), Y.numAt0(2 * k + 1)};
+}
+
+void perLinkLines(const Layer& L, const std::vector<bool>& loop, const std::vector<bool>& sel) {
+  const Value width = L.opt("STANDARDLINEW");
+  const Value& cb = L.opt("LIBUTTONDOWN");
+  const Value hit(bdtest(cb));
+  const Value selWidth(width.scalarValue() * L.opt("SELECTLINEFACTOR").scalarValue());
+  std::vector<Handle> lines(loop.size());
+  for (std::size_t k = 0; k < loop.size(); ++k) {
+    const Ends e = ends(L, k);
+    lines[k] = gfx::line({Value("Parent"),        Value(L.ax),
+                          Value("XData"),         Value::row({e.x0, e.x1}),
+                          Value("YData"),         Value::row({e.y0, e.y1}),
+                          Value("ZData"),         Value::row({0, 0}),
+                          Value("Color"),         loop[k] ? L.opt("LOOPCOLOR") : L.opt("LINKCOLOR"),
+                          Value("LineWidth"),     width,
+                          Value("UserData"),      Value(static_cast<double>(k + 1)),
+                          Value("ButtonDownFcn"), cb,
+                          Value("HitTest"),       hit,
+                          Value("EraseMode"),     L.opt("EMO"),
+                          Value("Tag"),           Value("NETWLINK")});
+  }
+  for (std::size_t k = 0; k < sel.size(); ++k)
+    if (sel[k])
+      gfx::set(lines[k], {Value("Color"), L.opt("SELECTCOLOR"), Value("LineWidth"), selWidth,
+                          Value("ZData"), Value::row({1, 1})});
+}
+
+// Grouped mode: four lines by (loop, highlighted), each holding its links in ascending order as
+// start, end, NaN; the line's user data lists the links, so segment k is the k-th of the list.
+void groupedLines(const Layer& L, const std::vector<bool>& loop, const std::vector<bool>& sel) {
+  const double w = L.opt("STANDARDLINEW").scalarValue();
+  const double wsel = w * L.opt("SELECTLINEFACTOR").scalarValue();
+  struct Group {
+    bool loop, sel;
+    const char* color;
+    double width, z;
+  };
+  const Group groups[] = {{false, false, "LINKCOLOR", w, 0},
+                          {true, false, "LOOPCOLOR", w, 1},
+                          {false, true, "LOOPCOLOR", wsel, 0},
+                          {true, true, "LINKCOLOR", wsel, 1}};
+  const Value& cb = L.opt("LIBUTTONDOWN");
+  const double nan = std::nan("");
+  for (const Group& g : groups) {
+    std::vector<double> x, y, z, ids;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      if (loop[k] != g.loop || sel[k] != g.sel) continue;
+      const Ends e = ends(L, k);
+      x.insert(x.end(), {e.x0, e.x1, nan});
+      y.insert(y.end(), {e.y0, e.y1, nan});
+      z.insert(z.end(), {g.z, g.z, g.z});
+      ids.push_back(static_cast<double>(k + 1));
+    }
+    gfx::line({Value("Parent"),   Value(L.ax),       Value("XData"),         Value::row(x),
+               Value("YData"),    Value::row(y),     Value("ZData"),         Value::row(z),
+               Value("Color"),    L.opt(g.color),    Value("LineWidth"),     Value(g.width),
+               Value("UserData"), Value::row(ids),   Value("ButtonDownFcn"), cb,
+               Value("HitTest"),  Value(bdtest(cb)), Value("EraseMode"),     L.opt("EMO"),
+               Value("Tag"),      Value("NETWLINK")});
+  }
+}
+
+void linkLayer(const Layer& L, bool checked) {
+  removeTagged(L.fig, "NETWLINK");
+  if (!checked) {
+    for (const char* dep : {"LINKID", "LINKLEN", "LINKLOOP"}) redisplay(dep, "off");
+    return;
+  }
+  const Value& lnks = L.opt("lnks");
+  const std::size_t m = lnks.rows();
+  std::vector<bool> loop(m, false), sel(m, false);
+  if (lnks.cols() >= kLinkLoop)
+    for (std::size_t k = 0; k < m; ++k) loop[k] = at(lnks, k, kLinkLoop) != 0;
+  for (std::size_t k : rowList(L.opt("selectlnks"), m)) sel[k] = true;
+  const Value& vec = L.opt("vectorizelink");
+  if (!vec.isEmpty() && vec.scalarValue() != 0)
+    groupedLines(L, loop, sel);
+  else
+    perLinkLines(L, loop, sel);
+  func_shiftlnk(0);
+}
+
+void linkIdLayer(const Layer& L, bool checked) {
+  // Removed before drawing too, so that a second pass does not stack a second set of labels.
+  removeTagged(L.fig, "NETWLINKID");
+  if (!checked) return;
+  const Value& lnks = L.opt("lnks");
+  if (lnks.rows() == 0) return;
+  const auto labels = real2str(column(lnks, kLinkId)).charRows();
+  const Value color = lightened(L.opt("LINKCOLOR"));
+  for (std::size_t k = 0; k < lnks.rows(); ++k) {
+    const Ends e = ends(L, k);
+    gfx::text({Value("Parent"), Value(L.ax), Value("Position"),
+               Value::row({0.75 * e.x0 + 0.25 * e.x1, 0.75 * e.y0 + 0.25 * e.y1, 0}),
+               Value("String"), Value(labels[k]), Value("FontSize"), L.opt("LINKIDFONTSIZE"),
+               Value("Color"), color, Value("Clipping"), Value("on"), Value("HitTest"),
+               Value("off"), Value("Tag"), Value("NETWLINKID")});
+  }
+}
+
+// A leader line from a link's midpoint along its normal over distance d and a text at its end.
+void leaderLabels(const Layer& L, const std::vector<std::size_t>& links, double d,
+                  const std::vector<std::string>& labels, const char* textHit, const char* tag) {
+  const Value& N = L.opt("normals");
+  const Value color = lightened(L.opt("LINKCOLOR"));
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    const std::size_t k = links[i];
+    const Ends e = ends(L, k);
+    const double mx = (e.x0 + e.x1) / 2, my = (e.y0 + e.y1) / 2;
+    const double px = mx + d * N.numAt0(2 * k), py = my + d * N.numAt0(2 * k + 1);
+    gfx::line({Value("Parent"), Value(L.ax), Value("XData"), Value::row({mx, px}), Value("YData"),
+               Value::row({my, py}), Value("Color"), color, Value("Tag"), Value(tag)});
+    gfx::text({Value("Parent"), Value(L.ax), Value("Position"), Value::row({px, py, 0}),
+               Value("String"), Value(labels[i]), Value("FontSize"), Value(8), Value("Color"),
+               color, Value("Clipping"), Value("on"), Value("HitTest"), Value(textHit),
+               Value("Tag"), Value(tag)});
+  }
+}
+
+void linkLengthLayer(const Layer& L, bool checked) {
+  removeTagged(L.fig, "NETWLINKLEN");
+  if (!checked) return;
+  const Value& lnks = L.opt("lnks");
+  if (lnks.rows() == 0) return;
+  // The offset follows the view at the moment of drawing.
+  const Value xl = gfx::get(L.ax, "XLim"), yl = gfx::get(L.ax, "YLim");
+  const double d = std::hypot(xl.numAt0(1) - xl.numAt0(0), yl.numAt0(1) - yl.numAt0(0)) / 20;
+  std::vector<std::size_t> all(lnks.rows());
+  for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
+  leaderLabels(L, all, d, real2str(column(lnks, kLinkLength)).charRows(), "off", "NETWLINKLEN");
+}
+
+void linkLoopLayer(const Layer& L, bool checked) {
+  // Removed before drawing too, as for the link IDs.
+  removeTagged(L.fig, "NETWLINKLOOP");
+  if (!checked) return;
+  const Value& lnks = L.opt("lnks");
+  if (lnks.cols() < kLinkLoop) return;
+  std::vector<std::size_t> loops;
+  std::vector<double> numbers;
+  for (std::size_t k = 0; k < lnks.rows(); ++k)
+    if (at(lnks, k, kLinkLoop) != 0) {
+      loops.push_back(k);
+      numbers.push_back(at(lnks, k, kLinkLoop));
+    }
+  if (loops.empty()) return;
+  const double d = L.opt("LOOPINDICATOR").scalarValue() * L.opt("maxdist").scalarValue();
+  leaderLabels(L, loops, d, real2str(Value::col(numbers)).charRows(), "on", "NETWLINKLOOP");
+}
+
+void separation(const Layer& L, bool checked, Handle menu) {
+  Value rec = L.rec;
+  rec.setField("DELTA_SHIFT", Value(checked ? L.opt("NODESIZE").scalarValue() / 5 : 0.0));
+  gfx::set(menu, "UserData", rec);
+  func_shiftlnk(1);
+}
+
+void aspectRatio(const Layer& L, bool checked) {
+  if (checked)
+    gfx::set(L.ax, "DataAspectRatio", Value::row({1, 1, 1}));
+  else
+    gfx::set(L.ax, "DataAspectRatioMode", Value("auto"));
+}
+
+void barLayer(const Layer& L, bool checked, Handle item) {
+  const Value n = gfx::get(item, "UserData");
+  if (n.isEmpty()) return;
+  const std::string tag = rt::sprintf("BARLAYER%d", {Value(n.numAt0(0))});
+  for (Handle h : gfx::findByTag(tag, L.fig, true))
+    gfx::set(h, "Visible", Value(checked ? "on" : "off"));
+}
+
+}  // namespace
+
+void drawLayer(const std::string& tag, Handle item, bool checked, Handle menu,
+               const Value& record) {
+  const Value ax = record.isField("PLOTAX") ? record.field("PLOTAX") : Value();
+  const Layer L{gfx::figureOf(menu), ax.isEmpty() ? gfx::gca() : ax.numAt0(0), record};
+  if (tag == "NODELAYER")
+    nodeLayer(L, checked);
+  else if (tag == "NODEID")
+    nodeIdLayer(L, checked);
+  else if (tag == "ORIGINLAYER")
+    zoneLayer(L, checked, kOrigins);
+  else if (tag == "DESTINATIONLAYER")
+    zoneLayer(L, checked, kDestinations);
+  else if (tag == "LINKLAYER")
+    linkLayer(L, checked);
+  else if (tag == "LINKID")
+    linkIdLayer(L, checked);
+  else if (tag == "LINKLEN")
+    linkLengthLayer(L, checked);
+  else if (tag == "LINKLOOP")
+    linkLoopLayer(L, checked);
+  else if (tag == "SEPARATION")
+    separation(L, checked, menu);
+  else if (tag == "FIXEDASPECTRATIO")
+    aspectRatio(L, checked);
+  else if (tag == "BARLAYER")
+    barLayer(L, checked, item);
+}
+
+}  // namespace pelmora::netlayers

@@ -1,0 +1,221 @@
+#include "plotting/shownet.h"
+
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/format.h"
+#include "vokutils/options.h"
+
+namespace pelmora {
+
+namespace {
+
+using gfx::Handle;
+using rt::Value;
+
+// The display options of the fast drawing: colours are 0.4 + 0.6 * a base colour.
+Value lightColor(double r, double g, double b) {
+  return Value::row({0.4 + 0.6 * r, 0.4 + 0.6 * g, 0.4 + 0.6 * b});
+}
+constexpr double kNodeSize = 20, kOrigsSize = 15, kDestisSize = 10;
+constexpr const char* kEraseMode = "norm";
+
+// Node ID to 0-based row, the first row of an ID winning.
+class NodeIndex {
+ public:
+  explicit NodeIndex(const Value& nds) : ids_(nds.isEmpty() ? nullptr : nds.data<double>()) {
+    const std::size_t n = nds.rows();
+    map_.reserve(2 * n);
+    for (std::size_t r = 0; r < n; ++r) map_.try_emplace(ids_[r], r);
+  }
+  // Row of an ID; raises naming it when it is not in the table.
+  std::size_t row(double id, const char* what) const {
+    const auto it = map_.find(id);
+    if (it == map_.end())
+      throw rt::Error(
+          rt::sprintf("shownet: %s %g is not in the node table", {Value(what), Value(id)}));
+    return it->second;
+  }
+
+ private:
+  const double* ids_;
+  std::unordered_map<double, std::size_t> map_;
+};
+
+Value doubles(const Value& v) {
+  return v.isDouble() ? v : v.as(rt::ClassId::Double);
+}
+
+std::vector<std::size_t> zoneRows(const NodeIndex& index, const Value& ids) {
+  std::vector<std::size_t> rows;
+  rows.reserve(ids.numel());
+  for (std::size_t i = 0; i < ids.numel(); ++i) rows.push_back(index.row(ids.numAt0(i), "zone ID"));
+  return rows;
+}
+
+Handle markers(const std::vector<double>& x, const std::vector<double>& y, const char* marker,
+               double size, const Value& color, const std::string& tag) {
+  return gfx::line({Value("XData"), Value::row(x), Value("YData"), Value::row(y),
+                    Value("LineStyle"), Value("none"), Value("Marker"), Value(marker),
+                    Value("MarkerSize"), Value(size), Value("Color"), color, Value("EraseMode"),
+                    Value(kEraseMode), Value("HitTest"), Value("off"), Value("Tag"), Value(tag)});
+}
+
+void zoneMarkers(const Value& nds, const std::vector<std::size_t>& rows, const char* marker,
+                 double size, const Value& color, const std::string& tag) {
+  if (rows.empty()) return;
+  const std::size_t n = nds.rows();
+  const double* d = nds.data<double>();
+  std::vector<double> x, y;
+  x.reserve(rows.size());
+  y.reserve(rows.size());
+  for (std::size_t r : rows) {
+    x.push_back(d[r + n]);
+    y.push_back(d[r + 2 * n]);
+  }
+  markers(x, y, marker, size, color, tag);
+}
+
+}  // namespace
+
+void shownet(const Value& ndsIn, const Value& lnksIn, const Value& origs, const Value& destis,
+             const std::string& tg) {
+  const Value nds = doubles(ndsIn), lnks = doubles(lnksIn);
+  if (!nds.isEmpty() && nds.cols() < 3)
+    throw rt::Error("shownet: the node table needs the columns ID, x and y");
+  if (!lnks.isEmpty() && lnks.cols() < 3)
+    throw rt::Error("shownet: the link table needs the from-node and to-node columns");
+  const std::string tags[] = {"NODES" + tg, "LINES" + tg, "ORIGS" + tg, "DESTIS" + tg};
+
+  // Every look-up comes first, so that a bad ID leaves the previous drawing as it was.
+  const NodeIndex index(nds);
+  const std::size_t m = lnks.isEmpty() ? 0 : lnks.rows();
+  const std::size_t n = nds.isEmpty() ? 0 : nds.rows();
+  std::vector<double> lx, ly;
+  if (m > 0) {
+    const double nan = std::nan("");
+    const double* l = lnks.data<double>();
+    const double* d = nds.isEmpty() ? nullptr : nds.data<double>();
+    lx.resize(3 * m);
+    ly.resize(3 * m);
+    for (std::size_t k = 0; k < m; ++k) {
+      const std::size_t a = index.row(l[k + m], "node ID");
+      const std::size_t b = index.row(l[k + 2 * m], "node ID");
+      lx[3 * k] = d[a + n];
+      lx[3 * k + 1] = d[b + n];
+      lx[3 * k + 2] = nan;
+      ly[3 * k] = d[a + 2 * n];
+      ly[3 * k + 1] = d[b + 2 * n];
+      ly[3 * k + 2] = nan;
+    }
+  }
+  std::vector<std::size_t> orows, drows;
+  if (n > 0) {
+    orows = zoneRows(index, origs);
+    drows = zoneRows(index, destis);
+  }
+
+  const Handle fig = gfx::gcf();
+  for (const std::string& t : tags)
+    gfx::deleteObjects(gfx::handlesValue(gfx::findByTag(t, fig, true)));
+  if (n == 0) return;
+
+  const double* d = nds.data<double>();
+  markers(std::vector<double>(d + n, d + 2 * n), std::vector<double>(d + 2 * n, d + 3 * n), ".",
+          kNodeSize, lightColor(0, 0.49, 0), tags[0]);
+  if (m > 0)
+    gfx::line({Value("XData"), Value::row(lx), Value("YData"), Value::row(ly), Value("Color"),
+               lightColor(0.49, 0.49, 0.49), Value("HitTest"), Value("off"), Value("Tag"),
+               Value(tags[1])});
+  zoneMarkers(nds, orows, ".", kOrigsSize, lightColor(0.3, 0.3, 1), tags[2]);
+  zoneMarkers(nds, drows, "o", kDestisSize, lightColor(0, 1, 0), tags[3]);
+}
+
+namespace {
+
+const std::vector<std::string>& textProperties() {
+  static const std::vector<std::string> names = {"BackgroundColor",
+                                                 "BeingDeleted",
+                                                 "BusyAction",
+                                                 "ButtonDownFcn",
+                                                 "Children",
+                                                 "Clipping",
+                                                 "Color",
+                                                 "CreateFcn",
+                                                 "DeleteFcn",
+                                                 "EdgeColor",
+                                                 "Editing",
+                                                 "EraseMode",
+                                                 "Extent",
+                                                 "FontAngle",
+                                                 "FontName",
+                                                 "FontSize",
+                                                 "FontUnits",
+                                                 "FontWeight",
+                                                 "HandleVisibility",
+                                                 "HitTest",
+                                                 "HorizontalAlignment",
+                                                 "Interpreter",
+                                                 "Interruptible",
+                                                 "LineStyle",
+                                                 "LineWidth",
+                                                 "Margin",
+                                                 "Parent",
+                                                 "Position",
+                                                 "Rotation",
+                                                 "Selected",
+                                                 "SelectionHighlight",
+                                                 "String",
+                                                 "Tag",
+                                                 "Type",
+                                                 "UIContextMenu",
+                                                 "Units",
+                                                 "UserData",
+                                                 "VerticalAlignment",
+                                                 "Visible"};
+  return names;
+}
+
+}  // namespace
+
+void linelabel(const Value& h, const rt::ValueList& options) {
+  if (options.size() % 2 != 0) throw rt::Error("Invalid parameter/value pair arguments.");
+  const std::vector<double> lines = h.toDoubles();
+  Value opts = Value::record({{"String", Value("\\rightarrow")},
+                              {"VerticalAlignment", Value("top")},
+                              {"Color", Value()},
+                              {"HorizontalAlignment", Value("center")}});
+  if (!lines.empty()) opts.setField("Color", gfx::get(lines.front(), "Color"));
+  opts = varargin2struct(opts, textProperties(), options);
+
+  rt::ValueList props;
+  for (const std::string& name : opts.fieldNames()) {
+    if (name == "Rotation") continue;  // every text turns along its segment
+    props.push_back(Value(name));
+    props.push_back(opts.field(name));
+  }
+  const bool hasParent = opts.isField("Parent");
+  for (double line : lines) {
+    const std::vector<double> x = gfx::get(line, "XData").toDoubles();
+    const std::vector<double> y = gfx::get(line, "YData").toDoubles();
+    const std::size_t n = std::min(x.size(), y.size());
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const double mx = (x[k] + x[k + 1]) / 2, my = (y[k] + y[k + 1]) / 2;
+      if (std::isnan(mx) || std::isnan(my)) continue;
+      const double angle = 180 * std::atan2(y[k + 1] - y[k], x[k + 1] - x[k]) / std::numbers::pi;
+      rt::ValueList args = {Value("Position"), Value::row({mx, my, 0})};
+      if (!hasParent) {
+        args.push_back(Value("Parent"));
+        args.push_back(Value(gfx::gca()));
+      }
+      args.insert(args.end(), props.begin(), props.end());
+      args.push_back(Value("Rotation"));
+      args.push_back(Value(angle));
+      gfx::text(args);
+    }
+  }
+}
+
+}  // namespace pelmora
