@@ -55,9 +55,12 @@ Rect figureRectFromQt(const QRect& q, double screenH) {
           double(q.height())};
 }
 
+// Edges are rounded rather than origin and size, so that controls laid edge to edge in
+// fractions of the window tile it without gaps.
 QRect controlRectToQt(const Rect& r, double figH) {
-  return QRect(int(std::lround(r.x)), int(std::lround(figH - r.y - r.h)), int(std::lround(r.w)),
-               int(std::lround(r.h)));
+  const long left = std::lround(r.x), right = std::lround(r.x + r.w);
+  const long top = std::lround(figH - r.y - r.h), bottom = std::lround(figH - r.y);
+  return QRect(int(left), int(top), int(right - left), int(bottom - top));
 }
 
 namespace {
