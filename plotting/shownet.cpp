@@ -1,8 +1,10 @@
 #include "plotting/shownet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
-#include <unordered_map>
 #include <vector>
 
 #include "runtime/format.h"
@@ -22,26 +24,77 @@ Value lightColor(double r, double g, double b) {
 constexpr double kNodeSize = 20, kOrigsSize = 15, kDestisSize = 10;
 constexpr const char* kEraseMode = "norm";
 
-// Node ID to 0-based row, the first row of an ID winning.
+// Node ID to 0-based row, the first row of an ID winning. Whole-number IDs over a range not
+// much wider than the table (the usual numbering) index a direct table; any other IDs go
+// through open addressing over flat arrays. Either way a look-up per link end stays in
+// cache-friendly memory for networks of 100,000 nodes.
 class NodeIndex {
  public:
-  explicit NodeIndex(const Value& nds) : ids_(nds.isEmpty() ? nullptr : nds.data<double>()) {
-    const std::size_t n = nds.rows();
-    map_.reserve(2 * n);
-    for (std::size_t r = 0; r < n; ++r) map_.try_emplace(ids_[r], r);
+  explicit NodeIndex(const Value& nds) {
+    const std::size_t n = nds.isEmpty() ? 0 : nds.rows();
+    const double* ids = n ? nds.data<double>() : nullptr;
+    double lo = 0, hi = -1;
+    bool whole = n > 0;
+    for (std::size_t r = 0; r < n && whole; ++r) {
+      const double id = ids[r];
+      whole = std::isfinite(id) && id == std::floor(id);
+      lo = r == 0 ? id : std::min(lo, id);
+      hi = r == 0 ? id : std::max(hi, id);
+    }
+    if (whole && hi - lo < 4.0 * double(n) + 1024) {
+      base_ = lo;
+      direct_.assign(static_cast<std::size_t>(hi - lo) + 1, kEmpty);
+      for (std::size_t r = n; r-- > 0;) direct_[static_cast<std::size_t>(ids[r] - lo)] = r;
+      return;
+    }
+    std::size_t cap = 16;
+    while (cap < 2 * n) cap <<= 1;
+    mask_ = cap - 1;
+    slots_.assign(cap, Slot{0, kEmpty});
+    for (std::size_t r = 0; r < n; ++r) {
+      if (std::isnan(ids[r])) continue;
+      std::size_t i = slot(ids[r]);
+      while (slots_[i].row != kEmpty && slots_[i].id != ids[r]) i = (i + 1) & mask_;
+      if (slots_[i].row == kEmpty) slots_[i] = Slot{ids[r], static_cast<std::uint64_t>(r)};
+    }
   }
   // Row of an ID; raises naming it when it is not in the table.
   std::size_t row(double id, const char* what) const {
-    const auto it = map_.find(id);
-    if (it == map_.end())
-      throw rt::Error(
-          rt::sprintf("shownet: %s %g is not in the node table", {Value(what), Value(id)}));
-    return it->second;
+    if (!direct_.empty()) {
+      const double k = id - base_;
+      if (k >= 0 && k < double(direct_.size()) && k == std::floor(k)) {
+        const std::uint64_t r = direct_[static_cast<std::size_t>(k)];
+        if (r != kEmpty) return r;
+      }
+    } else if (!std::isnan(id) && !slots_.empty()) {
+      for (std::size_t i = slot(id); slots_[i].row != kEmpty; i = (i + 1) & mask_)
+        if (slots_[i].id == id) return slots_[i].row;
+    }
+    throw rt::Error(
+        rt::sprintf("shownet: %s %g is not in the node table", {Value(what), Value(id)}));
   }
 
  private:
-  const double* ids_;
-  std::unordered_map<double, std::size_t> map_;
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t(0);
+  // ID and row side by side: one memory access per probe.
+  struct Slot {
+    double id;
+    std::uint64_t row;
+  };
+  std::size_t slot(double id) const {
+    std::uint64_t b = 0;
+    if (id != 0) std::memcpy(&b, &id, sizeof b);  // +0 and -0 are one ID
+    b ^= b >> 33;
+    b *= 0xff51afd7ed558ccdULL;
+    b ^= b >> 33;
+    b *= 0xc4ceb9fe1a85ec53ULL;
+    b ^= b >> 33;
+    return static_cast<std::size_t>(b) & mask_;
+  }
+  double base_ = 0;
+  std::vector<std::uint64_t> direct_;
+  std::size_t mask_ = 0;
+  std::vector<Slot> slots_;
 };
 
 Value doubles(const Value& v) {
@@ -93,13 +146,14 @@ void shownet(const Value& ndsIn, const Value& lnksIn, const Value& origs, const 
   const NodeIndex index(nds);
   const std::size_t m = lnks.isEmpty() ? 0 : lnks.rows();
   const std::size_t n = nds.isEmpty() ? 0 : nds.rows();
-  std::vector<double> lx, ly;
+  // The link line's coordinates are written straight into the values the line will hold.
+  Value linkX = Value::zeros(1, 3 * m), linkY = Value::zeros(1, 3 * m);
   if (m > 0) {
     const double nan = std::nan("");
     const double* l = lnks.data<double>();
     const double* d = nds.isEmpty() ? nullptr : nds.data<double>();
-    lx.resize(3 * m);
-    ly.resize(3 * m);
+    double* lx = linkX.mutableData<double>();
+    double* ly = linkY.mutableData<double>();
     for (std::size_t k = 0; k < m; ++k) {
       const std::size_t a = index.row(l[k + m], "node ID");
       const std::size_t b = index.row(l[k + 2 * m], "node ID");
@@ -126,7 +180,7 @@ void shownet(const Value& ndsIn, const Value& lnksIn, const Value& origs, const 
   markers(std::vector<double>(d + n, d + 2 * n), std::vector<double>(d + 2 * n, d + 3 * n), ".",
           kNodeSize, lightColor(0, 0.49, 0), tags[0]);
   if (m > 0)
-    gfx::line({Value("XData"), Value::row(lx), Value("YData"), Value::row(ly), Value("Color"),
+    gfx::line({Value("XData"), linkX, Value("YData"), linkY, Value("Color"),
                lightColor(0.49, 0.49, 0.49), Value("HitTest"), Value("off"), Value("Tag"),
                Value(tags[1])});
   zoneMarkers(nds, orows, ".", kOrigsSize, lightColor(0.3, 0.3, 1), tags[2]);

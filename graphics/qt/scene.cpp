@@ -142,6 +142,33 @@ void drawMarker(QPainter& p, const std::string& mk, const QPointF& c, double s) 
   }
 }
 
+// Many markers of one look on an unscaled painter: the marker is painted once into a small
+// image and stamped at every point, which costs a blit instead of a rasterised shape each.
+// Returns false when the painter's transform or composition asks for the shapes themselves.
+bool stampMarkers(QPainter& p, const std::string& mk, const std::vector<QPointF>& pts,
+                  const std::vector<unsigned char>& ok, const QRectF& cull, double size) {
+  if (p.transform().type() > QTransform::TxTranslate ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const double pad = p.pen().style() == Qt::NoPen ? 2 : p.pen().widthF() + 2;
+  const int side = int(std::ceil(size + 2 * pad)) | 1;  // odd: the centre is a pixel centre
+  QImage stamp(side, side, QImage::Format_ARGB32_Premultiplied);
+  stamp.fill(Qt::transparent);
+  {
+    QPainter sp(&stamp);
+    sp.setRenderHints(p.renderHints());
+    sp.setPen(p.pen());
+    sp.setBrush(p.brush());
+    drawMarker(sp, mk, QPointF(side / 2.0, side / 2.0), size);
+  }
+  const int half = side / 2;
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    if (ok[i] && cull.contains(pts[i]))
+      p.drawImage(QPoint(int(std::floor(pts[i].x())) - half, int(std::floor(pts[i].y())) - half),
+                  stamp);
+  return true;
+}
+
 // Face or edge colour of a patch column: RGB, or "flat"/"interp" through CData.
 std::optional<QColor> patchColor(const Object& o, const Value& colour, std::size_t column,
                                  Handle ax) {
@@ -169,8 +196,16 @@ std::optional<QColor> patchColor(const Object& o, const Value& colour, std::size
 }
 
 void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF& view) {
-  const std::vector<double> xd = doubles(raw(o, "XData")), yd = doubles(raw(o, "YData"));
-  const std::size_t n = std::min(xd.size(), yd.size());
+  // Double data are read in place: a network's link line holds millions of coordinates.
+  const Value& xv = raw(o, "XData");
+  const Value& yv = raw(o, "YData");
+  std::vector<double> xcopy, ycopy;
+  if (!xv.isDouble()) xcopy = doubles(xv);
+  if (!yv.isDouble()) ycopy = doubles(yv);
+  const double* xd = xv.isDouble() ? xv.data<double>() : xcopy.data();
+  const double* yd = yv.isDouble() ? yv.data<double>() : ycopy.data();
+  const std::size_t n = std::min(xv.isDouble() ? xv.numel() : xcopy.size(),
+                                 yv.isDouble() ? yv.numel() : ycopy.size());
   const auto color = modelColor(raw(o, "Color")).value_or(Qt::black);
   const std::string style = rawText(o, "LineStyle");
   const double lw = raw(o, "LineWidth").numAt0(0);
@@ -234,8 +269,10 @@ void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF
     p.setPen(edge ? modelPen(*edge, lw, "-") : QPen(Qt::NoPen));
     p.setBrush(face ? QBrush(*face) : (mk == "." && edge ? QBrush(*edge) : QBrush(Qt::NoBrush)));
     const QRectF cull = view.adjusted(-size, -size, size, size);
-    for (std::size_t i = 0; i < n; ++i)
-      if (ok[i] && cull.contains(pts[i])) drawMarker(p, mk, pts[i], size);
+    constexpr std::size_t kStampFrom = 1000;
+    if (n < kStampFrom || !stampMarkers(p, mk, pts, ok, cull, size))
+      for (std::size_t i = 0; i < n; ++i)
+        if (ok[i] && cull.contains(pts[i])) drawMarker(p, mk, pts[i], size);
   }
 }
 

@@ -121,6 +121,27 @@ TEST_F(ShownetTest, UnknownIdRaisesAndKeepsThePreviousDrawing) {
   EXPECT_EQ(tagged("NODES").size(), 1u);
 }
 
+TEST_F(ShownetTest, SparseAndFractionalIdsAreLookedUpToo) {
+  // IDs far apart (and one not whole) take the hashed look-up instead of the direct table.
+  const Value nds = Value::matrix({{1e9, 0, 0}, {-2.5, 10, 0}, {7, 10, 10}, {1e9, 99, 99}});
+  pelmora::shownet(nds, Value::matrix({{1, 1e9, -2.5}, {2, 7, 1e9}}), Value(-2.5), Value(7));
+  const double nan = std::nan("");
+  expectSame(nums(tagged("LINES").front(), "XData"), {0, 10, nan, 10, 0, nan});
+  EXPECT_EQ(nums(tagged("ORIGS").front(), "XData"), std::vector<double>{10});
+  EXPECT_EQ(testkit::errorOf([&] {
+              pelmora::shownet(nds, Value::matrix({{1, 1e9, 8}}));
+            }),
+            "shownet: node ID 8 is not in the node table");
+  // Whole IDs: the direct table, with a gap and a duplicate (the first row wins).
+  const Value dense = Value::matrix({{5, 0, 0}, {9, 1, 1}, {5, 2, 2}});
+  pelmora::shownet(dense, Value::matrix({{1, 9, 5}}));
+  expectSame(nums(tagged("LINES").front(), "XData"), {1, 0, nan});
+  EXPECT_EQ(testkit::errorOf([&] {
+              pelmora::shownet(dense, Value::matrix({{1, 6, 5}}));
+            }),
+            "shownet: node ID 6 is not in the node table");
+}
+
 TEST_F(ShownetTest, LinelabelMarksEverySegmentAlongItsDirection) {
   const Handle l = gfx::line({Value("XData"), Value::row({0, 10, 10}), Value("YData"),
                               Value::row({0, 0, 10}), Value("Color"), Value::row({1, 0, 0})});
