@@ -9,7 +9,9 @@
 #include "graphics/events.h"
 #include "kit/gfx_test_kit.h"
 #include "plotting/netplot_fixture.h"
+#include "plotting/redisplay.h"
 #include "runtime/console.h"
+#include "runtime/registry.h"
 
 namespace {
 
@@ -273,6 +275,38 @@ TEST_F(LinkinfoTest, WindowWithoutPlotRecordRaisesAndOpensNothing) {
   EXPECT_EQ(infoWindow("PLOTNETLINKINFOWIN"), 0);
   EXPECT_EQ(infoWindow("PLOTNETNODEINFOWIN"), 0);
   EXPECT_TRUE(names.popups.empty());
+}
+
+TEST_F(LinkinfoTest, AClickOnAGroupedLineShowsTheClickedSegmentsLink) {
+  netplot::Options o;
+  o.vectorizelink = 1;
+  draw(o, false);
+  s.pressAt(w.ax, 0, 50);  // link 4, the second segment of the plain links' line
+  const Handle win = infoWindow("PLOTNETLINKINFOWIN");
+  ASSERT_NE(win, 0);
+  EXPECT_EQ(cell(win, "LINKIDINFO"), "  4");
+  EXPECT_EQ(selected(w, "selectlnks"), std::vector<double>{4});
+}
+
+TEST_F(LinkinfoTest, TheLinkHighlightRedrawsAnUncheckedNodeLayerWithItsDependantsOff) {
+  draw();
+  pelmora::redisplay("NODELAYER", "off");
+  gfx::set(w.item("ORIGINLAYER"), "Checked", Value("on"));  // the user checks it again
+  pelmora::redisplay("ORIGINLAYER", "current");
+  ASSERT_FALSE(gfx::findByTag("NETWORIGS", w.fig, true).empty());
+  clickObject(linkLine(w.fig, 1), 50, 0);
+  EXPECT_FALSE(w.checked("ORIGINLAYER"));
+  EXPECT_TRUE(gfx::findByTag("NETWORIGS", w.fig, true).empty());
+}
+
+TEST_F(LinkinfoTest, EveryNameIsCallableByName) {
+  for (const char* n : {"redisplay", "linkinfo", "nodeinfo", "rbline", "patchvalue", "pshape",
+                        "shownet", "linelabel", "curplotax", "getcurnode"})
+    EXPECT_TRUE(rt::Registry::has(n)) << n;
+  draw();
+  EXPECT_EQ(rt::Registry::feval("curplotax", {}, 1).front().scalarValue(), w.ax);
+  rt::evalCommand("redisplay('NODEID','on');");
+  EXPECT_EQ(gfx::findByTag("NETWNODEID", w.fig, true).size(), 4u);
 }
 
 TEST_F(LinkinfoTest, AnIndexBeyondTheTableRaisesAndChangesNothing) {
