@@ -88,8 +88,10 @@ void drag() {
 
 void release() {
   const Handle fig = gfx::gcf();
-  gfx::set(fig, {Value("Pointer"), Globals::get("cur_pointer"), Value("WindowButtonMotionFcn"),
-                 Globals::get("WBMGL"), Value("WindowButtonUpFcn"), Globals::get("WBUGL")});
+  gfx::set(fig, {Value("WindowButtonMotionFcn"), Globals::get("WBMGL"), Value("WindowButtonUpFcn"),
+                 Globals::get("WBUGL")});
+  const Value pointer = Globals::get("cur_pointer");
+  if (!pointer.isEmpty()) gfx::set(fig, "Pointer", pointer);
   const Value wbd = Globals::get("WBDGL");
   if (!wbd.isEmpty()) gfx::set(fig, "WindowButtonDownFcn", wbd);
   const Value h3 = Globals::get("h3");

@@ -23,6 +23,9 @@ class RblineTest : public ::testing::Test {
   Handle fig = 0, ax = 0;
 
   void SetUp() override {
+    for (const char* g : {"CMDSTR", "hmain", "WBDGL", "GCA", "cur_pointer", "x1", "h1", "h2", "h3",
+                          "WBMGL", "WBUGL"})
+      rt::Globals::clear(g);
     pelmora::registerPlottingFunctions();
     // A recording stand-in for the zoom tool and a plain command.
     rt::Registry::add("zoomtool", -1, 0, [this](const rt::ValueList& a, int) {
