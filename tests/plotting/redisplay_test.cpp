@@ -367,6 +367,23 @@ TEST_F(RedisplayTest, BarLayersAndAspectRatio) {
   EXPECT_EQ(names.inverts, 1);
 }
 
+TEST_F(RedisplayTest, HandlesAndSubmenusPassTheOptionOn) {
+  draw();
+  pelmora::redisplay({Value(w.item("LINKID")), Value("on")});
+  EXPECT_EQ(tagged(w.fig, "NETWLINKID").size(), 5u);
+  // "off" on the "Loop Flows" submenu reaches both of its items.
+  pelmora::redisplay("loop flows", "off");
+  for (int n = 1; n <= 2; ++n) {
+    EXPECT_EQ(prop(w.barItem(n), "Checked"), "off");
+    EXPECT_EQ(prop(tagged(w.fig, "BARLAYER" + std::to_string(n)).front(), "Visible"), "off");
+  }
+  netplot::drawAll(w);  // the marks decide: the bars stay hidden
+  EXPECT_EQ(prop(tagged(w.fig, "BARLAYER1").front(), "Visible"), "off");
+  pelmora::redisplay("Loop Flows Layer 1", "toggle");
+  EXPECT_EQ(prop(tagged(w.fig, "BARLAYER1").front(), "Visible"), "on");
+  EXPECT_EQ(prop(tagged(w.fig, "BARLAYER2").front(), "Visible"), "off");
+}
+
 TEST_F(RedisplayTest, WithoutPlotRecordOnlyTheMarkChanges) {
   const Handle fig = gfx::figure();
   const Handle item = gfx::uimenu({Value("Parent"), Value(fig), Value("Label"),
