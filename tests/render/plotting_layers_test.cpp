@@ -3,6 +3,7 @@
 // at a few pixels, and written as PNG files into the build tree.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <string>
 
 #include "graphics/events.h"
@@ -30,7 +31,9 @@ class PlottingLayersRender : public qtkit::QtTest {
   }
   QImage picture(Handle fig, const std::string& name) {
     const QImage img = gfx::qt::renderFigure(fig);
-    img.save(QString::fromStdString(name + ".png"), "PNG");  // the test's working directory
+    // Next to the screenshot program's pictures: the test runs in the build directory.
+    QDir().mkpath("screenshots");
+    img.save(QString::fromStdString("screenshots/" + name + "-check.png"), "PNG");
     return img;
   }
 };
