@@ -98,6 +98,7 @@ Handle createwin(std::size_t n, const Kind& K, const Value& record) {
                                  Value("DeleteFcn"),   Value(cmd + "('UPDATE')"),
                                  Value("UserData"),    record,
                                  Value("Visible"),     Value("off")});
+  gfx::setappdata(cw, "NumOfFields", Value(static_cast<double>(n)));
   // Rows share the window: more columns give thinner rows.
   const double hf = 1.0 / static_cast<double>(n + 1);
   const FieldRows rows = gettagtext(n, K);
@@ -187,6 +188,13 @@ void infowin(const Kind& K, double index, Handle plotwindow) {
   const std::size_t row = static_cast<std::size_t>(index) - 1;
 
   Handle cw = findWindow(K);
+  // A window built for a table of another width would show stale or missing rows: it makes way
+  // for a new one (its delete callback clears the highlight of the plot it showed).
+  if (cw != 0 && gfx::getappdata(cw, "NumOfFields").numel() == 1 &&
+      gfx::getappdata(cw, "NumOfFields").numAt0(0) != double(table.cols())) {
+    gfx::deleteObject(cw);
+    cw = 0;
+  }
   if (cw == 0) {
     cw = createwin(table.cols(), K, windowRecord(K, index, plotwindow));
   } else {
@@ -205,7 +213,7 @@ void infowin(const Kind& K, double index, Handle plotwindow) {
   const FieldRows rows = gettagtext(table.cols(), K);
   for (std::size_t c = 0; c < table.cols(); ++c) {
     const auto cells = gfx::findByTag(rows.tagtext[c], cw, true);
-    if (cells.empty()) continue;  // a table wider than when the window was built
+    if (cells.empty()) continue;
     gfx::set(cells.front(), "String",
              Value("  " + rt::num2str(table.numAt0(row + c * table.rows()))));
   }

@@ -205,6 +205,23 @@ TEST_F(LinkinfoTest, AClickFromAnotherPlotMovesTheWindowAndClearsTheFirstPlot) {
   EXPECT_TRUE(selected(second, "selectlnks").empty());
 }
 
+TEST_F(LinkinfoTest, APlotWithANarrowerTableGetsAWindowOfItsOwnWidth) {
+  draw();
+  const netplot::Window first = w;
+  netplot::Options o;
+  o.lnks = Value::matrix({{8, 7, 1234, 1, 0}, {9, 1234, 21, 2, 0}});
+  const netplot::Window narrow = netplot::build(o);
+  netplot::drawAll(narrow);
+  clickObject(linkLine(first.fig, 4), 0, 50);
+  clickObject(linkLine(narrow.fig, 2), 100, 50);
+  const Handle win = infoWindow("PLOTNETLINKINFOWIN");
+  ASSERT_EQ(gfx::findByTag("PLOTNETLINKINFOWIN", 0, true).size(), 1u);
+  EXPECT_EQ(cell(win, "LINKIDINFO"), "  9");
+  EXPECT_TRUE(gfx::findByTag("FIELD2INFO", win, true).empty());  // no rows left from 11 columns
+  EXPECT_TRUE(selected(first, "selectlnks").empty());
+  EXPECT_EQ(selected(narrow, "selectlnks"), std::vector<double>{2});
+}
+
 TEST_F(LinkinfoTest, ClosingAfterThePlotWindowIsGoneIsQuiet) {
   draw();
   clickObject(linkLine(w.fig, 1), 50, 0);
