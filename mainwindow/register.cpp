@@ -1,5 +1,6 @@
 #include "mainwindow/register.h"
 
+#include "mainwindow/banner.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/menus.h"
 #include "mainwindow/placement.h"
@@ -36,6 +37,17 @@ void registerMainwindowFunctions() {
     arrangemenus(a);
     return {};
   });
+  const struct {
+    const char* name;
+    BannerApplication application;
+  } banners[] = {{"exetimestamp_travone", BannerApplication::Travone},
+                 {"exetimestamp_karvest_network_viewer", BannerApplication::KarvestNetworkViewer},
+                 {"exetimestamp_batchrun", BannerApplication::Batchrun}};
+  for (const auto& b : banners) {
+    const BannerApplication app = b.application;
+    rt::Registry::add(b.name, 0, 1,
+                      [app](const ValueList&, int) -> ValueList { return {exetimestamp(app)}; });
+  }
 }
 
 }  // namespace pelmora

@@ -1,0 +1,15 @@
+// The entry of batchrun, the batch program: its only window is the batch job manager.
+#include <string>
+#include <vector>
+
+#include "graphics/qt/gui_main.h"
+#include "mainwindow/banner.h"
+#include "programs/batchrun/program.h"
+
+extern const char* const kPelmoraBuildStamp;
+
+int main(int argc, char** argv) {
+  pelmora::setBuildStamp(kPelmoraBuildStamp);
+  const std::vector<std::string> args(argv, argv + argc);
+  return gfx::qt::gui_main(args, pelmora::batchrun_top, 1, pelmora::batchrunProgramTable());
+}
