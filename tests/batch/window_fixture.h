@@ -17,6 +17,7 @@
 #include "batch_fixture.h"
 #include "graphics/dialogs.h"
 #include "kit/gfx_test_kit.h"
+#include "runtime/format.h"
 #include "runtime/registry.h"
 #include "vokutils/frames.h"
 #include "vokutils/undo.h"
