@@ -26,6 +26,14 @@
 #if __has_include("probesim/matching.h")
 #include "probesim/matching.h"
 #endif
+#if __has_include("batch/batchwindow.h")
+#include "batch/batchwindow.h"
+#include "batch/engine.h"
+#include "batch/jobfile.h"
+#include "graphics/dialogs.h"
+#include "vokutils/frames.h"
+#include "vokutils/undo.h"
+#endif
 
 namespace {
 
@@ -634,6 +642,111 @@ TEST_P(PipelineReport, TwoJobsSideBySide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PipelineReport, ::testing::Values(0, 1, 2));
+
+#endif
+
+#if __has_include("batch/batchwindow.h")
+
+// ---- the same jobs run by the batch window
+// ---------------------------------------------------------
+
+// The batch window over job files of the assigned network, run with the real stages; each
+// job's simulation starts from the generators' start state, as the simulations above do.
+class PipelineBatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gfx::registerDialogFunctions();
+    pelmora::registerLayoutFunctions();
+    pelmora::registerUndoFunctions();
+    pelmora::BatchStages st = pelmora::realStages();
+    st.maketrips = [](const Value& n, const Value& si) {
+      rt::resetRandomGenerators();
+      return pelmora::maketrips(n, si);
+    };
+    previous_ = pelmora::setBatchStages(st);
+    dir_ = ::testing::TempDir() + "pipeline_batch";
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    pelmora::setBatchStages(previous_);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string writeScheduled(const std::string& name, const std::string& method,
+                             const Value& antennadata) {
+    Value net = assigned();
+    net.setField("simresult", Value());
+    Value si = pelmora::emptysiminput();
+    si.setField("detectmethod", Value::str(method));
+    const Value ws = Value::record({{"timeofchange", Value(0)},
+                                    {"locked", Value(1)},
+                                    {"network", net},
+                                    {"siminput", si},
+                                    {"cntr", Value()},
+                                    {"dxf_config", Value()},
+                                    {"antennadata", antennadata}});
+    const std::string f = dir_ + "/" + name + ".bjb";
+    pelmora::writeJob(f, ws, pelmora::makeBatchcommand(1, 1, 1, 731900));
+    return f;
+  }
+  void run(const std::vector<std::string>& jobs) {
+    const gfx::Handle HWIN = pelmora::batchrun();
+    rt::ValueList names;
+    for (const std::string& j : jobs) names.emplace_back(j);
+    Value store = gfx::get(HWIN, "UserData");
+    store = pelmora::voksubsasgn(store, {rt::Subscript::field("jobfiles")}, Value::cellRow(names));
+    gfx::set(HWIN, "UserData", store);
+    gfx::click(gfx::findall({Value(HWIN), Value("String"), Value("Execute batchjob")}).front());
+  }
+  gfxkit::Session s;
+  std::string dir_;
+
+ private:
+  pelmora::BatchStages previous_;
+};
+
+TEST_F(PipelineBatch, RunsBothJobsToTheEndWithThePipelinesResults) {
+  const std::string a = writeScheduled("jobA", "point_based", antennas());
+  const std::string b = writeScheduled("jobB", "area_based", antennas());
+  run({a, b});
+  EXPECT_TRUE(s.dialogsAsked().empty());
+  for (const std::string& f : {a, b}) {
+    SCOPED_TRACE(f);
+    const pelmora::Job job = pelmora::readJob(f);
+    for (const char* code : pelmora::kStageFields)
+      EXPECT_EQ(pelmora::stageCode(job.batchcommand, code), 4) << code;
+    const Value sr = job.ud.field("network").field("simresult");
+    for (const char* field : {"simOD", "simFlows", "simTT", "teletrips", "estimate"})
+      EXPECT_TRUE(sr.isField(field) && !sr.field(field).isEmpty()) << field;
+    EXPECT_TRUE(sr.field("teletrips").isField("xy_match"));
+  }
+  // The matched routes are those of the pipeline's own point matching.
+  const Value pointTrips =
+      pelmora::readJob(a).ud.field("network").field("simresult").field("teletrips");
+  const Value& reference = job(false, "point_based").network.field("simresult").field("teletrips");
+  ASSERT_EQ(pointTrips.numel(), reference.numel());
+  for (std::size_t k = 1; k <= reference.numel(); ++k)
+    ASSERT_TRUE(rt::isequal(pointTrips.field("R", k), reference.field("R", k))) << "trip " << k;
+  for (int mode = 0; mode <= 2; ++mode) {
+    SCOPED_TRACE(mode);
+    s.clearConsole();
+    pelmora::performance({a, b}, 1, mode);
+    pipeline::checkGoldenLines("report_mode" + std::to_string(mode) + ".txt",
+                               reportLines(s.lines()));
+  }
+}
+
+TEST_F(PipelineBatch, SectorMatchingWithoutAntennasAbortsTheMatchAndAsksNothing) {
+  const std::string f = writeScheduled("noantennas", "area_based", Value());
+  run({f});
+  EXPECT_TRUE(s.dialogsAsked().empty());
+  const pelmora::Job job = pelmora::readJob(f);
+  EXPECT_EQ(pelmora::stageCode(job.batchcommand, "gentrips"), 4);
+  EXPECT_EQ(pelmora::stageCode(job.batchcommand, "matchtrips"), 3);
+  EXPECT_EQ(pelmora::stageCode(job.batchcommand, "esttime"), 1);
+  EXPECT_FALSE(job.ud.field("network").field("simresult").isField("estimate"));
+  const auto lines = s.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "First define antenna locations!"), lines.end());
+}
 
 #endif
 
