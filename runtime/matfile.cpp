@@ -673,10 +673,75 @@ struct TopVar {
   std::vector<std::uint8_t> inflated;
 };
 
-// Reads the variables of a file; `want` filters by name (null: all); `namesOnly` decodes only
-// the names.
-NamedValues readFile(const std::string& path, const std::vector<std::string>* want,
-                     bool namesOnly) {
+// Decodes one top-level element into `out`; `want` filters by name (null: all); `namesOnly`
+// decodes only the name. The element may be cut short when only its name is asked for; then
+// decoding the name raises like a damaged element.
+void decodeTop(const Element& t, bool swap, const std::string& path,
+               const std::vector<std::string>* want, bool namesOnly, NamedValues& out) {
+  Decoder dec(swap);
+  std::string name;
+  try {
+    std::vector<std::uint8_t> inflated;
+    Element e = t;
+    const bool headerOnly = namesOnly || want;
+    if (t.type == miCOMPRESSED) {
+      std::span<const std::uint8_t> in(t.data, t.bytes);
+      // Tag first, to learn the size the variable claims.
+      std::vector<std::uint8_t> tag = inflateZlib(in, 8, true);
+      if (tag.size() < 8) throw Damaged{"is cut short"};
+      Cursor tc(tag.data(), 8, swap);
+      const std::size_t claimed = tc.u32(tag.data() + 4);
+      const std::size_t total = 8 + claimed;
+      inflated = inflateZlib(in, headerOnly ? std::min(total, kHeaderPrefix) : total, headerOnly);
+      if (!headerOnly && inflated.size() != total) throw Damaged{"is cut short"};
+      e.type = tc.u32(inflated.data());
+      e.data = inflated.data() + 8;
+      e.bytes = std::min(claimed, inflated.size() - 8);
+    }
+    if (e.type != miMATRIX) throw Damaged{"holds an element that is not an array"};
+    if (headerOnly) {
+      if (e.bytes == 0) throw Damaged{"has no name"};
+      Cursor c(e.data, e.bytes, swap);
+      name = readHeader(c).name;
+      if (name.empty()) throw Damaged{"has no name"};
+      if (namesOnly) {
+        out.emplace_back(name, Value());
+        return;
+      }
+      if (std::find(want->begin(), want->end(), name) == want->end()) return;
+      if (t.type == miCOMPRESSED) {
+        // Decode the whole of a wanted variable.
+        std::span<const std::uint8_t> in(t.data, t.bytes);
+        const std::size_t claimed = Cursor(inflated.data(), 8, swap).u32(inflated.data() + 4);
+        inflated = inflateZlib(in, 8 + claimed, false);
+        if (inflated.size() != 8 + claimed) throw Damaged{"is cut short"};
+        e.data = inflated.data() + 8;
+        e.bytes = claimed;
+      }
+    }
+    Value v = dec.array(e, 0, &name);
+    if (name.empty()) throw Damaged{"has no name"};
+    auto same =
+        std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == name; });
+    if (same != out.end())
+      same->second = std::move(v);  // a later variable of the same name wins
+    else
+      out.emplace_back(name, std::move(v));
+  } catch (const Damaged& d) {
+    throw Error("File " + path + " is damaged: variable " + (name.empty() ? "" : name + " ") +
+                d.why);
+  } catch (const InflateError& d) {
+    throw Error("File " + path + " is damaged: " +
+                (name.empty() ? std::string("compressed data") : "variable " + name) + ": " +
+                d.what());
+  } catch (const Unsupported& u) {
+    throw Error("Variable " + name + " in file " + path + " is " + u.what +
+                ", which cannot be read");
+  }
+}
+
+// Reads every variable of a file: the whole file in memory, then decoded.
+NamedValues readAll(const std::string& path) {
   const std::vector<std::uint8_t> f = readWholeFile(path);
   const bool swap = checkHeader(f, path);
   // The list of top-level elements first: a file cut short raises before anything is decoded.
@@ -698,68 +763,96 @@ NamedValues readFile(const std::string& path, const std::vector<std::string>* wa
       top.push_back(e);
     }
   }
-  Decoder dec(swap);
   NamedValues out;
-  for (const Element& t : top) {
-    std::string name;
-    try {
-      std::vector<std::uint8_t> inflated;
-      Element e = t;
-      const bool headerOnly = namesOnly || want;
-      if (t.type == miCOMPRESSED) {
-        std::span<const std::uint8_t> in(t.data, t.bytes);
-        // Tag first, to learn the size the variable claims.
-        std::vector<std::uint8_t> tag = inflateZlib(in, 8, true);
-        if (tag.size() < 8) throw Damaged{"is cut short"};
-        Cursor tc(tag.data(), 8, swap);
-        const std::size_t claimed = tc.u32(tag.data() + 4);
-        const std::size_t total = 8 + claimed;
-        inflated = inflateZlib(in, headerOnly ? std::min(total, kHeaderPrefix) : total, headerOnly);
-        if (!headerOnly && inflated.size() != total) throw Damaged{"is cut short"};
-        e.type = tc.u32(inflated.data());
-        e.data = inflated.data() + 8;
-        e.bytes = std::min(claimed, inflated.size() - 8);
-      }
-      if (e.type != miMATRIX) throw Damaged{"holds an element that is not an array"};
-      if (headerOnly) {
-        if (e.bytes == 0) throw Damaged{"has no name"};
-        Cursor c(e.data, e.bytes, swap);
-        name = readHeader(c).name;
-        if (name.empty()) throw Damaged{"has no name"};
-        if (namesOnly) {
-          out.emplace_back(name, Value());
-          continue;
-        }
-        if (std::find(want->begin(), want->end(), name) == want->end()) continue;
-        if (t.type == miCOMPRESSED) {
-          // Decode the whole of a wanted variable.
-          std::span<const std::uint8_t> in(t.data, t.bytes);
-          const std::size_t claimed = Cursor(inflated.data(), 8, swap).u32(inflated.data() + 4);
-          inflated = inflateZlib(in, 8 + claimed, false);
-          if (inflated.size() != 8 + claimed) throw Damaged{"is cut short"};
-          e.data = inflated.data() + 8;
-          e.bytes = claimed;
-        }
-      }
-      Value v = dec.array(e, 0, &name);
-      if (name.empty()) throw Damaged{"has no name"};
-      auto same =
-          std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == name; });
-      if (same != out.end())
-        same->second = std::move(v);  // a later variable of the same name wins
-      else
-        out.emplace_back(name, std::move(v));
-    } catch (const Damaged& d) {
-      throw Error("File " + path + " is damaged: variable " + (name.empty() ? "" : name + " ") +
-                  d.why);
-    } catch (const InflateError& d) {
-      throw Error("File " + path + " is damaged: " +
-                  (name.empty() ? std::string("compressed data") : "variable " + name) + ": " +
-                  d.what());
-    } catch (const Unsupported& u) {
-      throw Error("Variable " + name + " in file " + path + " is " + u.what +
-                  ", which cannot be read");
+  for (const Element& t : top) decodeTop(t, swap, path, nullptr, false, out);
+  return out;
+}
+
+// Bytes of a file read at positions, for the readers that pass over variables they do not want
+// without reading them.
+class FileBytes {
+ public:
+  explicit FileBytes(const std::string& path) : path_(path) {
+    std::error_code ec;
+    auto st = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(st)) throw Error("File " + path + " not found");
+    if (!std::filesystem::is_regular_file(st)) throw Error("File " + path + " is not a MAT-file");
+    in_.open(path, std::ios::binary);
+    if (!in_) throw Error("Cannot open file " + path);
+    in_.seekg(0, std::ios::end);
+    const auto end = in_.tellg();
+    if (end < 0) throw Error("Cannot read file " + path);
+    size_ = static_cast<std::size_t>(end);
+  }
+  std::size_t size() const { return size_; }
+  std::vector<std::uint8_t> read(std::size_t pos, std::size_t n) {
+    std::vector<std::uint8_t> b(n);
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(pos));
+    if (n > 0 && !in_.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(n)))
+      throw Error("Cannot read file " + path_);
+    return b;
+  }
+
+ private:
+  std::string path_;
+  std::ifstream in_;
+  std::size_t size_ = 0;
+};
+
+// How much of a variable is read to learn its name; a name that lies further in (a variable
+// with very many dimensions) makes the reader take the whole variable.
+constexpr std::size_t kNamePrefixIn = 16384;
+
+// Reads the variables named in `want` (or, with `namesOnly`, the names of all), reading of every
+// other variable only its start: the size each variable states lets the reader step over it, so
+// that a small variable beside a large one is read without the large one.
+NamedValues readSelected(const std::string& path, const std::vector<std::string>* want,
+                         bool namesOnly) {
+  FileBytes file(path);
+  const bool swap = checkHeader(file.read(0, std::min<std::size_t>(file.size(), 128)), path);
+  NamedValues out;
+  std::size_t pos = 128;
+  const auto u32 = [swap](const std::uint8_t* q) {
+    std::uint32_t x;
+    std::memcpy(&x, q, 4);
+    return swap ? __builtin_bswap32(x) : x;
+  };
+  while (pos < file.size()) {
+    const std::size_t left = file.size() - pos;
+    std::vector<std::uint8_t> tag = file.read(pos, std::min<std::size_t>(left, 8));
+    if (std::all_of(tag.begin(), tag.end(), [](std::uint8_t b) { return b == 0; })) {
+      // Zero padding at the end, or a damaged file.
+      const std::vector<std::uint8_t> rest = file.read(pos, left);
+      if (std::all_of(rest.begin(), rest.end(), [](std::uint8_t b) { return b == 0; })) break;
+      throw Error("File " + path + " is damaged");
     }
+    if (left < 8) throw Error("File " + path + " is truncated");
+    const std::uint32_t type = u32(tag.data());
+    if (type >> 16) throw Error("File " + path + " is damaged");
+    const std::size_t bytes = u32(tag.data() + 4);
+    if (type != miMATRIX && type != miCOMPRESSED) throw Error("File " + path + " is damaged");
+    if (bytes > left - 8) throw Error("File " + path + " is truncated");
+    std::size_t advance = 8 + bytes;
+    if (type != miCOMPRESSED) advance = std::min(left, (advance + 7) / 8 * 8);
+
+    std::vector<std::uint8_t> data = file.read(pos + 8, std::min(bytes, kNamePrefixIn));
+    NamedValues named;
+    try {
+      decodeTop({type, data.data(), data.size()}, swap, path, nullptr, true, named);
+    } catch (const Error&) {
+      if (data.size() == bytes) throw;
+      data = file.read(pos + 8, bytes);
+      decodeTop({type, data.data(), data.size()}, swap, path, nullptr, true, named);
+    }
+    const std::string& name = named.front().first;
+    if (namesOnly) {
+      out.emplace_back(name, Value());
+    } else if (std::find(want->begin(), want->end(), name) != want->end()) {
+      if (data.size() != bytes) data = file.read(pos + 8, bytes);
+      decodeTop({type, data.data(), data.size()}, swap, path, nullptr, false, out);
+    }
+    pos += advance;
   }
   return out;
 }
@@ -789,16 +882,16 @@ void saveMat(const std::string& path, const NamedValues& vars) {
 }
 
 NamedValues loadMat(const std::string& path) {
-  return readFile(path, nullptr, false);
+  return readAll(path);
 }
 
 NamedValues loadMat(const std::string& path, const std::vector<std::string>& names) {
-  return readFile(path, &names, false);
+  return readSelected(path, &names, false);
 }
 
 std::vector<std::string> listMat(const std::string& path) {
   std::vector<std::string> names;
-  for (auto& [name, v] : readFile(path, nullptr, true)) names.push_back(name);
+  for (auto& [name, v] : readSelected(path, nullptr, true)) names.push_back(name);
   return names;
 }
 

@@ -30,7 +30,10 @@ void saveMat(const std::string& path, const NamedValues& vars);
 // All variables of the file, in file order.
 NamedValues loadMat(const std::string& path);
 // The variables of the file whose names are in `names`, in file order. A name the file does not
-// hold is simply absent from the result.
+// hold is simply absent from the result. Of the other variables only the start is read (to learn
+// the name) and the rest is stepped over by the size each states, so a small variable is read
+// from beside a large one without the cost of the large one; the whole file is still checked
+// for truncation.
 NamedValues loadMat(const std::string& path, const std::vector<std::string>& names);
 // The names of the variables of the file, in file order.
 std::vector<std::string> listMat(const std::string& path);

@@ -409,6 +409,32 @@ std::string bigEndian(std::string b) {
 // never reads outside its data (the sanitizer build checks the memory accesses). In the
 // uncompressed form every byte of the layout is exposed; in the compressed form the decoder of
 // the compressed data is.
+// Reading some variables steps over the others by their stated sizes; a cut file still raises,
+// whatever is asked for.
+TEST_F(MatFileTest, SelectedReadStepsOverOtherVariablesAndStillSeesTruncation) {
+  const std::string good = file("sel.mat");
+  Value big = Value::zeros(300000, 1);
+  for (std::size_t i = 0; i < big.numel(); ++i) big.setNumAt0(i, std::sin(double(i)) * 1e6);
+  saveMat(good, {{"ud", big}, {"x", Value::row({1, 2, 3})}, {"y", Value::str("tail")}});
+  NamedValues some = rt::loadMat(good, {"x", "y"});
+  ASSERT_EQ(some.size(), 2u);
+  EXPECT_SAME(some[0].second, Value::row({1, 2, 3}));
+  EXPECT_EQ(some[1].second.toString(), "tail");
+  EXPECT_EQ(rt::listMat(good), (std::vector<std::string>{"ud", "x", "y"}));
+  const std::string plain = file("selplain.mat");
+  writeBytes(plain, uncompressed(readBytes(good)));
+  NamedValues fromPlain = rt::loadMat(plain, {"y"});
+  ASSERT_EQ(fromPlain.size(), 1u);
+  EXPECT_EQ(fromPlain[0].second.toString(), "tail");
+  const std::string bytes = readBytes(good);
+  const std::string cut = file("selcut.mat");
+  for (std::size_t len = 129; len < bytes.size(); len += bytes.size() / 97) {
+    writeBytes(cut, bytes.substr(0, len));
+    EXPECT_EQ(errorOf([&] { rt::loadMat(cut, {"x"}); }), "File " + cut + " is truncated")
+        << "length " << len;
+  }
+}
+
 TEST_F(MatFileTest, DamagedBytesRaiseOrReadCleanly) {
   const Value ud = workspaceRecord();
   saveMat(file("good.mat"), {{"ud", ud}, {"x", Value::row({1, 2})}});
