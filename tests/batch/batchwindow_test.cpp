@@ -241,14 +241,30 @@ TEST_F(BatchWindow, DensityIsWrittenOnlyWhereItIsMissing) {
   addJobs({dir.file("has.bjb"), dir.file("empty.bjb"), dir.file("none.bjb")});
   const std::string before = batchkit::bytes(dir.file("has.bjb"));
   std::vector<double> progress;
-  std::vector<double> heights;
+  std::vector<double> bar;
   onDensity = [&] {
     const gfx::Handle w = s.byTag("Waitbar");
     progress.push_back(gfx::get(gfx::waitbarPatch(w), "XData").numAt0(2));
+    gfx::set(w, "Units", Value("pixels"));
+    bar = gfx::get(w, "Position").toDoubles();
+    EXPECT_EQ(
+        gfx::get(gfx::get(gfx::findByTag("WaitbarAxes", w, true).at(0), "Title").scalarValue(),
+                 "String")
+            .toString(),
+        "Compute network density");
   };
   select({1, 2, 3});
   press("Set network density");
   EXPECT_EQ(calls, (std::vector<std::string>{"road_density", "road_density"}));
+  // The bar runs through all three jobs, and stands above where a progress window opens.
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_NEAR(progress[0], 200.0 / 3, 1e-9);
+  EXPECT_NEAR(progress[1], 100, 1e-9);
+  const gfx::Handle ref = gfx::waitbar(0, "reference");
+  gfx::set(ref, "Units", Value("pixels"));
+  const std::vector<double> at = gfx::get(ref, "Position").toDoubles();
+  gfx::deleteObject(ref);
+  EXPECT_NEAR(bar[1], at[1] + at[3] + 5, 1);
   EXPECT_EQ(batchkit::bytes(dir.file("has.bjb")), before);
   for (const char* f : {"empty.bjb", "none.bjb"})
     EXPECT_TRUE(rt::isequal(pelmora::readJob(dir.file(f)).ud.field("network").field("networkdens"),

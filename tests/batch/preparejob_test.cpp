@@ -10,6 +10,7 @@
 #include "kit/gfx_test_kit.h"
 #include "runtime/dates.h"
 #include "runtime/matfile.h"
+#include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "vokutils/filedialogs.h"
 #include "vokutils/frames.h"
@@ -25,8 +26,13 @@ class PrepareJob : public ::testing::Test {
     pelmora::registerLayoutFunctions();
     pelmora::registerPreparejob();
     rt::Globals::clear("ApplicConstantes");
+    previousPrefDir_ = rt::prefdir();
+    rt::setPrefDir(dir.path().string());
   }
-  void TearDown() override { rt::Registry::remove("preparejob"); }
+  void TearDown() override {
+    rt::Registry::remove("preparejob");
+    rt::setPrefDir(previousPrefDir_);
+  }
 
   gfx::Handle open(const Value& ud, const std::string& name) {
     fig = rt::Registry::feval("preparejob", {ud, Value(name)}, 1).at(0).scalarValue();
@@ -45,6 +51,7 @@ class PrepareJob : public ::testing::Test {
   batchkit::TempDir dir;
   gfx::Handle fig = 0;
   rt::ClockOverride clock{[] { return 731900.75; }};
+  std::string previousPrefDir_;
 };
 
 TEST_F(PrepareJob, TheDialogOffersTheThreeStagesTicked) {

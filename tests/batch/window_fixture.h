@@ -18,6 +18,7 @@
 #include "graphics/dialogs.h"
 #include "kit/gfx_test_kit.h"
 #include "runtime/format.h"
+#include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "vokutils/frames.h"
 #include "vokutils/undo.h"
@@ -32,6 +33,9 @@ class BatchWindowTest : public ::testing::Test {
     pelmora::registerUndoFunctions();
     pelmora::registerBatchFunctions();
     rt::Globals::clear("ApplicConstantes");
+    // Remembered directories of this test only.
+    previousPrefDir_ = rt::prefdir();
+    rt::setPrefDir(dir.path().string());
     // The main-window layer's banner, by name as the batch layer reaches it.
     rt::Registry::add("exetimestamp_batchrun", 0, 1, [](const rt::ValueList&, int) {
       rt::Console::line("         Application : batchrun");
@@ -57,6 +61,7 @@ class BatchWindowTest : public ::testing::Test {
   void TearDown() override {
     pelmora::setBatchStages(previous_);
     rt::Registry::remove("exetimestamp_batchrun");
+    rt::setPrefDir(previousPrefDir_);
   }
 
   Value stage(int k, const Value&) {
@@ -105,6 +110,7 @@ class BatchWindowTest : public ::testing::Test {
 
  private:
   pelmora::BatchStages previous_;
+  std::string previousPrefDir_;
 };
 
 }  // namespace batchkit

@@ -664,7 +664,8 @@ class PipelineBatch : public ::testing::Test {
       return pelmora::maketrips(n, si);
     };
     previous_ = pelmora::setBatchStages(st);
-    dir_ = ::testing::TempDir() + "pipeline_batch";
+    dir_ = ::testing::TempDir() + "pipeline_batch_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
