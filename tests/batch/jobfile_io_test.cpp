@@ -130,7 +130,7 @@ TEST(JobFile, WorkspaceMustHoldWhatTheStagesNeed) {
   EXPECT_NO_THROW(pelmora::checkJobWorkspace(batchkit::workspace(), "/x/job.bjb"));
 }
 
-TEST(JobList, RoundTripsIncludingTheEmptyList) {
+TEST(JobFileList, RoundTripsIncludingTheEmptyList) {
   TempDir dir;
   const std::string f = dir.file("jobs.lst");
   Value list = pelmora::emptybatch();
@@ -144,7 +144,7 @@ TEST(JobList, RoundTripsIncludingTheEmptyList) {
             (std::vector<std::string>{"/a/x.bjb", "/a/x.bjb", "/b/y.bjb"}));
 }
 
-TEST(JobList, RefusesFilesThatHoldNoJobList) {
+TEST(JobFileList, RefusesFilesThatHoldNoJobList) {
   TempDir dir;
   Value store = pelmora::emptybatch();
   store.setField("undoredodata", Value());

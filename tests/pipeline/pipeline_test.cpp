@@ -652,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PipelineReport, ::testing::Values(0, 1, 2));
 
 // The batch window over job files of the assigned network, run with the real stages; each
 // job's simulation starts from the generators' start state, as the simulations above do.
-class PipelineBatch : public ::testing::Test {
+class ExecbatchRealStages : public ::testing::Test {
  protected:
   void SetUp() override {
     gfx::registerDialogFunctions();
@@ -705,7 +705,7 @@ class PipelineBatch : public ::testing::Test {
   pelmora::BatchStages previous_;
 };
 
-TEST_F(PipelineBatch, RunsBothJobsToTheEndWithThePipelinesResults) {
+TEST_F(ExecbatchRealStages, RunsBothJobsToTheEndWithThePipelinesResults) {
   const std::string a = writeScheduled("jobA", "point_based", antennas());
   const std::string b = writeScheduled("jobB", "area_based", antennas());
   run({a, b});
@@ -736,7 +736,7 @@ TEST_F(PipelineBatch, RunsBothJobsToTheEndWithThePipelinesResults) {
   }
 }
 
-TEST_F(PipelineBatch, SectorMatchingWithoutAntennasAbortsTheMatchAndAsksNothing) {
+TEST_F(ExecbatchRealStages, SectorMatchingWithoutAntennasAbortsTheMatchAndAsksNothing) {
   const std::string f = writeScheduled("noantennas", "area_based", Value());
   run({f});
   EXPECT_TRUE(s.dialogsAsked().empty());
