@@ -130,6 +130,26 @@ TEST(JobFile, WorkspaceMustHoldWhatTheStagesNeed) {
   EXPECT_NO_THROW(pelmora::checkJobWorkspace(batchkit::workspace(), "/x/job.bjb"));
 }
 
+// The job list reads a job's stage record only: a workspace damaged past its start does not
+// keep the stage record from being read, while reading the whole job reports the damage.
+TEST(JobFile, TheStageRecordIsReadWithoutTheWorkspace) {
+  TempDir dir;
+  const std::string f = dir.file("big.bjb");
+  Value ud = batchkit::workspace();
+  Value noise = Value::zeros(200000, 1);
+  for (std::size_t i = 0; i < noise.numel(); ++i)
+    noise.setNumAt0(i, std::sin(double(i) * 1.7) * 1e9);
+  ud.fieldMut("network").setField("simresult", Value::record({{"simOD", noise}}));
+  pelmora::writeJob(f, ud, pelmora::makeBatchcommand(4, 2, 1, 731900));
+  std::string bytes = batchkit::bytes(f);
+  ASSERT_GT(bytes.size(), 200000u);
+  for (std::size_t k = 100000; k < 100064; ++k) bytes[k] = static_cast<char>(bytes[k] ^ 0x5a);
+  batchkit::writeText(f, bytes);
+  const Value bc = pelmora::readBatchcommand(f);
+  EXPECT_EQ(pelmora::stageCode(bc, "matchtrips"), 2);
+  EXPECT_NE(testkit::errorOf([&] { pelmora::readJob(f); }).find("is damaged"), std::string::npos);
+}
+
 TEST(JobFileList, RoundTripsIncludingTheEmptyList) {
   TempDir dir;
   const std::string f = dir.file("jobs.lst");

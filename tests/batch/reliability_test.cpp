@@ -156,6 +156,7 @@ TEST(BatchReliability, AProcessKilledWhileWritingLeavesTheVersionBeforeOrAfter) 
     return Value::record({{"simOD", payload}, {"teletrips", Value("trips")}});
   };
   bool sawBefore = false;
+  int leftovers = 0;
   for (double delay : {0.0, 0.1, 0.4, 1.0, 2.5}) {
     SCOPED_TRACE(delay);
     batchkit::writeJobFile(job, {1, 0, 0});
@@ -177,9 +178,11 @@ TEST(BatchReliability, AProcessKilledWhileWritingLeavesTheVersionBeforeOrAfter) 
       if (name == "big.bjb" || name == "written") continue;
       EXPECT_FALSE(pelmora::fitsFilter(name, Value("*.bjb"))) << name;
       std::filesystem::remove(entry.path());
+      ++leftovers;
     }
   }
   EXPECT_TRUE(sawBefore);
+  EXPECT_GT(leftovers, 0);  // the kills did land inside writes
 }
 
 TEST(BatchReliability, DamagedJobFilesAreReportedAndNothingElseIsWritten) {
