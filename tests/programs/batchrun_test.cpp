@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "batch/batchwindow.h"
@@ -123,7 +124,15 @@ TEST_F(Batchrun, TheProgramTableStartsWithTheTopFunctionAndHoldsNoPrepareJob) {
   EXPECT_EQ(t.functions.front().name, "batchrun");
   EXPECT_EQ(t.functions.front().nargin, 0);
   EXPECT_EQ(t.functions.front().nargout, 1);
-  for (const auto& f : t.functions) EXPECT_NE(f.name, "preparejob");
+  std::set<std::string> names;
+  for (const auto& f : t.functions) names.insert(f.name);
+  EXPECT_EQ(names.size(), t.functions.size());
+  EXPECT_FALSE(names.count("preparejob"));
+  // What the batch window's callbacks and its display name, and what the actions call by name.
+  for (const char* n :
+       {"viewbatch", "selectjob", "deletejob", "GSM_open", "GSM_save", "execbatch", "resetjob",
+        "compdens", "indicator", "vokresize", "uigetfiles", "exetimestamp_batchrun"})
+    EXPECT_TRUE(names.count(n)) << n;
   EXPECT_EQ(t.globals, (std::vector<std::string>{"ApplicConstantes", "constantglobals"}));
 }
 
