@@ -9,6 +9,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "graphics/qt/render.h"
+#include "graphics/register.h"
 #include "plotting/redisplay.h"
 #include "plotting/shownet.h"
 #include "tests/plotting/netplot_fixture.h"

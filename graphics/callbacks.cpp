@@ -1,13 +1,6 @@
 #include "graphics/callbacks.h"
 
-#include "graphics/colormaps.h"
-#include "graphics/dialogs.h"
 #include "graphics/model_state.h"
-#include "graphics/plot.h"
-#include "graphics/print.h"
-#include "graphics/waitbar.h"
-#include "graphics/waiting.h"
-#include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/registry.h"
 
@@ -74,49 +67,9 @@ void runCallbackProperty(Handle source, std::string_view property, const Value& 
   runCallback(source, cb, event, makeCurrent);
 }
 
-void registerGraphicsFunctions() {
-  using rt::ValueList;
-  rt::setCommandContextProvider([] {
-    const auto& cbs = state().callbacks;
-    return cbs.empty() ? contextFor(-1, 0) : contextFor(cbs.back().object, cbs.back().figure);
-  });
-  rt::Registry::add("closereq", 0, 0, [](const ValueList&, int) -> ValueList {
-    closereq();
-    return {};
-  });
-  rt::Registry::add("uiresume", -1, 0, [](const ValueList& a, int) -> ValueList {
-    uiresume(a.empty() ? -1 : a[0].scalarValue());
-    return {};
-  });
-  rt::Registry::add("uiwait", -1, 0, [](const ValueList& a, int) -> ValueList {
-    uiwait(a.empty() ? -1 : a[0].scalarValue(), a.size() > 1 ? a[1].scalarValue() : -1);
-    return {};
-  });
-  rt::Registry::add("drawnow", -1, 0, [](const ValueList&, int) -> ValueList {
-    drawnow();
-    return {};
-  });
-  rt::Registry::add("beep", -1, 0, [](const ValueList&, int) -> ValueList {
-    beep();
-    return {};
-  });
-  rt::Registry::add("figure", -1, 1, [](const ValueList& a, int) -> ValueList {
-    if (a.size() == 1 && a[0].isDenseNumberLike() && !a[0].isChar())
-      return {Value(figure(a[0].scalarValue()))};
-    return {Value(figure(a))};
-  });
-  rt::Registry::add("gcf", 0, 1, [](const ValueList&, int) -> ValueList { return {gcf()}; });
-  rt::Registry::add("gca", 0, 1, [](const ValueList&, int) -> ValueList { return {gca()}; });
-  registerColormaps();
-  registerDialogFunctions();
-  registerPlotFunctions();
-  registerPrintFunctions();
-  rt::Registry::add("waitbar", -1, 1,
-                    [](const ValueList& a, int) -> ValueList { return {waitbarCall(a)}; });
-  rt::Registry::add("pause", -1, 0, [](const ValueList& a, int) -> ValueList {
-    pause(a.empty() ? 0 : a[0].scalarValue());
-    return {};
-  });
+rt::CommandContext currentCommandContext() {
+  const auto& cbs = state().callbacks;
+  return cbs.empty() ? contextFor(-1, 0) : contextFor(cbs.back().object, cbs.back().figure);
 }
 
 }  // namespace gfx

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "graphics/object.h"
+#include "runtime/registry.h"
 
 namespace gfx {
 
@@ -33,8 +34,8 @@ bool inCallback();
 // element is a reference or a name).
 bool isCallbackValue(const Value& v);
 
-// Registers the model's functions that command strings may name (closereq, uiresume, uiwait,
-// drawnow, beep, figure, colour maps).
-void registerGraphicsFunctions();
+// The objects and built-ins a command string sees: those of the innermost running callback,
+// or none outside callbacks. graphics/register.cpp installs it as the run-time's provider.
+rt::CommandContext currentCommandContext();
 
 }  // namespace gfx

@@ -8,7 +8,6 @@
 
 #include "graphics/model_state.h"
 #include "graphics/object.h"
-#include "runtime/registry.h"
 
 namespace gfx {
 
@@ -177,20 +176,6 @@ rt::Value colormap(std::string_view name, int m) {
   for (int i = 0; i < m; ++i)
     for (int c = 0; c < 3; ++c) d[c * m + i] = r[i][c];
   return v;
-}
-
-void registerColormaps() {
-  for (const std::string& name : colormapNames()) {
-    rt::Registry::add(name, -1, 1, [name](const rt::ValueList& args, int) -> rt::ValueList {
-      int m = 64;
-      if (!args.empty()) {
-        m = int(args[0].scalarValue());
-      } else if (Handle f = currentFigure(); f != 0) {
-        m = int(get(f, "Colormap").rows());
-      }
-      return {colormap(name, m)};
-    });
-  }
 }
 
 }  // namespace gfx

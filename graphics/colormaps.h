@@ -13,8 +13,5 @@ namespace gfx {
 const std::vector<std::string>& colormapNames();
 // The map of a name with m rows; raises for an unknown name.
 rt::Value colormap(std::string_view name, int m);
-// Registers every map in the function registry: name() gives the current figure's map
-// size (64 without a figure), name(m) m rows.
-void registerColormaps();
 
 }  // namespace gfx

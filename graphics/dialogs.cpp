@@ -2,7 +2,6 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/model_state.h"
-#include "runtime/registry.h"
 
 namespace gfx {
 
@@ -259,27 +258,6 @@ Value uisetfont(const ValueList& args) {
   const Value a = dialogs().ask(r);
   if (a.isEmpty() || !a.isStruct()) return Value(0);
   return a;
-}
-
-void registerDialogFunctions() {
-  using rt::Registry;
-  Registry::add("questdlg", -1, 1,
-                [](const ValueList& a, int) -> ValueList { return {Value(questdlg(a))}; });
-  Registry::add("msgbox", -1, 1, [](const ValueList& a, int) -> ValueList { return {msgbox(a)}; });
-  Registry::add("warndlg", -1, 1,
-                [](const ValueList& a, int) -> ValueList { return {warndlg(a)}; });
-  Registry::add("errordlg", -1, 1,
-                [](const ValueList& a, int) -> ValueList { return {errordlg(a)}; });
-  Registry::add("listdlg", -1, 2, [](const ValueList& a, int) { return listdlg(a); });
-  Registry::add("uigetfile", -1, 3, [](const ValueList& a, int) { return uigetfile(a); });
-  Registry::add("uiputfile", -1, 3, [](const ValueList& a, int) { return uiputfile(a); });
-  Registry::add("uigetfiles", -1, 2, [](const ValueList& a, int) { return uigetfiles(a); });
-  Registry::add("uigetfolder_win32", -1, 1,
-                [](const ValueList& a, int) -> ValueList { return {uigetfolder(a)}; });
-  Registry::add("uisetcolor", -1, 1,
-                [](const ValueList& a, int) -> ValueList { return {uisetcolor(a)}; });
-  Registry::add("uisetfont", -1, 1,
-                [](const ValueList& a, int) -> ValueList { return {uisetfont(a)}; });
 }
 
 }  // namespace gfx

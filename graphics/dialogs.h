@@ -105,6 +105,4 @@ Value uisetcolor(const ValueList& args);
 // uisetfont([start][, title]): a font record, 0 on cancel.
 Value uisetfont(const ValueList& args);
 
-void registerDialogFunctions();
-
 }  // namespace gfx

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "graphics/model_state.h"
-#include "runtime/registry.h"
 
 namespace gfx {
 
@@ -218,26 +217,6 @@ Handle histBars(Handle ax, const std::vector<double>& centers, const std::vector
     for (Handle k : children(ax)) deleteObject(k);
   return patch({Value("Parent"), Value(ax), Value("XData"), xd, Value("YData"), yd,
                 Value("FaceColor"), Value::row({0, 0, 0.5625}), Value("EdgeColor"), Value("w")});
-}
-
-void registerPlotFunctions() {
-  using rt::Registry;
-  Registry::add("title", -1, 1, [](const ValueList& a, int) -> ValueList { return {title(a)}; });
-  Registry::add("xlabel", -1, 1, [](const ValueList& a, int) -> ValueList { return {xlabel(a)}; });
-  Registry::add("ylabel", -1, 1, [](const ValueList& a, int) -> ValueList { return {ylabel(a)}; });
-  Registry::add("plot", -1, 1,
-                [](const ValueList& a, int) -> ValueList { return {handlesValue(plot(a))}; });
-  Registry::add("hist", -1, 2, [](const ValueList& a, int nargout) -> ValueList {
-    if (a.empty()) throw rt::Error("Not enough input arguments.");
-    std::vector<double> counts, centers;
-    histCounts(a[0], a.size() > 1 ? a[1] : Value(), counts, centers);
-    if (nargout == 0) {
-      histBars(gca(), centers, counts);
-      return {};
-    }
-    return {Value::row(std::span<const double>(counts)),
-            Value::row(std::span<const double>(centers))};
-  });
 }
 
 }  // namespace gfx

@@ -35,6 +35,4 @@ void histCounts(const Value& y, const Value& bins, std::vector<double>& counts,
 // without outputs; returns the patch.
 Handle histBars(Handle ax, const std::vector<double>& centers, const std::vector<double>& counts);
 
-void registerPlotFunctions();
-
 }  // namespace gfx

@@ -1,7 +1,5 @@
 #include "graphics/print.h"
 
-#include "runtime/registry.h"
-
 namespace gfx {
 
 namespace {
@@ -79,26 +77,6 @@ PrintRequest parsePrintArgs(const ValueList& args) {
 
 void print(const ValueList& args) {
   printer().print(parsePrintArgs(args));
-}
-
-void registerPrintFunctions() {
-  rt::Registry::add("print", -1, 0, [](const ValueList& a, int) -> ValueList {
-    print(a);
-    return {};
-  });
-  rt::Registry::add("printtables", 0, 5, [](const ValueList&, int) -> ValueList {
-    std::vector<std::string> cols[5];
-    for (const PrintDevice& d : printtables()) {
-      cols[0].push_back(d.name);
-      cols[1].push_back(d.extension);
-      cols[2].push_back(d.classCode);
-      cols[3].push_back(d.destination);
-      cols[4].push_back(d.description);
-    }
-    ValueList out;
-    for (auto& c : cols) out.push_back(Value::cellstr(c));
-    return out;
-  });
 }
 
 }  // namespace gfx

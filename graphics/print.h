@@ -47,8 +47,5 @@ void setPrinter(std::shared_ptr<Printer> p);  // nullptr: a fresh RecordingPrint
 PrintRequest parsePrintArgs(const ValueList& args);
 void print(const ValueList& args);
 std::vector<PrintDevice> printtables();
-// Registers "print" and "printtables" (outputs: cell columns of device names, extensions,
-// class codes, destinations and descriptions).
-void registerPrintFunctions();
 
 }  // namespace gfx

@@ -152,19 +152,4 @@ void nw_pelvo(const Value&, const Value&) {
   reset_map();
 }
 
-void registerNetworkActions() {
-  rt::Registry::add("nw_import", -1, 0, [](const rt::ValueList& a, int) {
-    nw_import(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value());
-    return rt::ValueList{};
-  });
-  rt::Registry::add("nw_pelvo", -1, 0, [](const rt::ValueList& a, int) {
-    nw_pelvo(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value());
-    return rt::ValueList{};
-  });
-  rt::Registry::add("nw_assign", -1, 0, [](const rt::ValueList& a, int) {
-    nw_assign(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value());
-    return rt::ValueList{};
-  });
-}
-
 }  // namespace pelmora

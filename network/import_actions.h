@@ -20,7 +20,4 @@ rt::Value ignore_intrazonal(rt::Value OD, const rt::Value& origs, const rt::Valu
 // `FWlinks` and `BWlinks`, when not empty, whole numbers. Raises naming the file and the field.
 void check_network_record(const rt::Value& S, const std::string& fname);
 
-// Registers nw_import, nw_pelvo and nw_assign by name, for menu items that refer to them.
-void registerNetworkActions();
-
 }  // namespace pelmora

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "runtime/registry.h"
 #include "vokutils/labels.h"
 
 namespace pelmora {
@@ -64,13 +63,6 @@ void func_shiftlnk(double toggle) {
     if (xs.empty()) continue;
     gfx::set(line, {Value("XData"), Value::row(xs), Value("YData"), Value::row(ys)});
   }
-}
-
-void registerShiftlnk() {
-  rt::Registry::add("func_shiftlnk", -1, 0, [](const rt::ValueList& a, int) -> rt::ValueList {
-    func_shiftlnk(a.empty() || a[0].isEmpty() ? 0 : a[0].scalarValue());
-    return {};
-  });
 }
 
 }  // namespace pelmora

@@ -12,7 +12,4 @@ namespace pelmora {
 // is 0 and `toggle` is 0 (toggle 1 puts a shift of 0 back on the nodes).
 void func_shiftlnk(double toggle = 0);
 
-// Makes func_shiftlnk callable by name (the zoom's scale command "func_shiftlnk").
-void registerShiftlnk();
-
 }  // namespace pelmora

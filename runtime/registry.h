@@ -38,6 +38,15 @@ class Registry {
   static std::vector<std::string> names();
 };
 
+// A name that a layer's code reaches through the registry (a by-name call or a command string it
+// installs). `optional`: the caller checks for it first and works without it, because only some
+// programs provide it. Each layer lists its uses in its register.h, so that a test of the whole
+// system can resolve them all.
+struct NameUse {
+  std::string_view name;
+  bool optional = false;
+};
+
 // A function reference to a registered name with bound extra arguments. Its target stays
 // empty: the name is resolved through the registry at each call, with its declared counts.
 Value functionRef(std::string name, ValueList extras = {});

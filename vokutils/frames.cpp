@@ -4,7 +4,6 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
-#include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/console_log.h"
 #include "vokutils/layout.h"
@@ -310,7 +309,6 @@ Handle vokcreateframe(Handle parent, const ValueList& pairs) {
 }
 
 Handle vokcreateframe(const ValueList& argsIn) {
-  if (!rt::Registry::has("vokresize")) registerLayoutFunctions();
   // Parent and window.
   std::size_t first = 0;
   Handle parent = 0, hfig = 0;
@@ -487,9 +485,6 @@ Value getuicpos(Handle h) {
   return ext;
 }
 
-namespace {
-
-// The close button of a frame: its frame is switched off and the window laid out again.
 void vokframeonoff() {
   const Value src = gfx::gcbo();
   if (src.isEmpty()) return;
@@ -498,22 +493,6 @@ void vokframeonoff() {
   const Handle hframe = frame.numAt0(0);
   gfx::setappdata(hframe, "active", Value(0));
   vokresize(gfx::figureOf(hframe));
-}
-
-}  // namespace
-
-void registerLayoutFunctions() {
-  rt::Registry::add("vokresize", -1, 0, [](const ValueList& a, int) -> ValueList {
-    if (!a.empty() && isHandleValue(a[0]))
-      vokresize(a[0].numAt0(0));
-    else
-      vokresize();
-    return {};
-  });
-  rt::Registry::add("vokframeonoff", -1, 0, [](const ValueList&, int) -> ValueList {
-    vokframeonoff();
-    return {};
-  });
 }
 
 }  // namespace pelmora

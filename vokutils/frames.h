@@ -73,8 +73,8 @@ rt::Value getuicpos(gfx::Handle h);
 // Whether a handle is a layout frame (a valid object carrying a `normsize` entry).
 bool isLayoutFrame(gfx::Handle h);
 
-// Registers the commands that frame controls install: "vokresize" (lays out the current window)
-// and "vokframeonoff" (the close button: switches its frame off and lays the window out again).
-void registerLayoutFunctions();
+// The close button of a frame (its callback "vokframeonoff"): the frame of the button gcbo is
+// switched off and its window laid out again.
+void vokframeonoff();
 
 }  // namespace pelmora

@@ -534,15 +534,4 @@ void vokundomenu(const Value& /*source*/, const Value& /*event*/, double code,
     gfx::setappdata(hwin, field, record);
 }
 
-void registerUndoFunctions() {
-  rt::Registry::add("vokundomenu", -1, 0, [](const ValueList& args, int) -> ValueList {
-    if (args.size() < 4) throw rt::Error("Not enough input arguments.");
-    const double level = args.size() > 4 && !args[4].isEmpty() ? args[4].scalarValue() : 2;
-    const std::string field =
-        args.size() > 5 && !args[5].isEmpty() ? args[5].toString() : std::string("userdata");
-    vokundomenu(args[0], args[1], args[2].scalarValue(), args[3].toString(), level, field);
-    return {};
-  });
-}
-
 }  // namespace pelmora

@@ -87,7 +87,4 @@ void vokundomenu(const rt::Value& source, const rt::Value& event, double code,
                  const std::string& tagstr, double level = 2,
                  const std::string& field = "userdata");
 
-// Registers `vokundomenu` by name, so that toolbar buttons can hold references to it.
-void registerUndoFunctions();
-
 }  // namespace pelmora

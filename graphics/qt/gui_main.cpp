@@ -6,6 +6,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/model_state.h"
 #include "graphics/qt/realisation.h"
+#include "graphics/register.h"
 #include "graphics/waiting.h"
 #include "runtime/console.h"
 

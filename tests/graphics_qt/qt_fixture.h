@@ -14,6 +14,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "graphics/qt/realisation.h"
+#include "graphics/register.h"
 #include "runtime/console.h"
 
 namespace qtkit {

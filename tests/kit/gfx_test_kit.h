@@ -19,6 +19,7 @@
 #include "graphics/dialogs.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
+#include "graphics/register.h"
 #include "graphics/waiting.h"
 #include "runtime/console.h"
 #include "runtime/registry.h"

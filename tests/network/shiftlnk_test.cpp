@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "network/register.h"
 #include "runtime/registry.h"
 #include "tests/kit/gfx_test_kit.h"
 
@@ -100,7 +101,7 @@ TEST_F(ShiftlnkTest, ManyLinksPerLineWithGaps) {
   const Handle zero = gfx::line(
       {Value("Parent"), Value(ax_), Value("Tag"), Value("NETWLINK"), Value("UserData"), Value(3)});
   rt::Registry::remove("func_shiftlnk");
-  registerShiftlnk();
+  registerNetworkFunctions();
   rt::evalCommand("func_shiftlnk");  // as the zoom's scale command runs it
   const std::vector<double> ex = {1000, 0, NAN, 0, 1000, NAN};
   const std::vector<double> ey = {30, 30, NAN, -30, -30, NAN};

@@ -9,6 +9,7 @@
 #include "network/import_actions.h"
 #include "network/import_fixture.h"
 #include "network/netconst.h"
+#include "network/register.h"
 #include "network/shiftlnk.h"
 #include "network/workspace_fixture.h"
 #include "plotting/register.h"
@@ -26,7 +27,7 @@ TEST(ZoomtoolImport, ImportShowsTheWholeMapAndStartsItsHistory) {
   nettest::MainWindowStub w(pelmora::emptynetwork());
   importtest::ImportFolder f;
   pelmora::registerPlottingFunctions();  // takes the place of the stand-in's recorder
-  pelmora::registerShiftlnk();
+  pelmora::registerNetworkFunctions();
   // The map as the main window installs its zoom tool, with something drawn in it.
   gfx::set(w.ax, "Units", Value("pixels"));
   gfx::set(w.ax, "Position", Value::row({20, 20, 300, 300}));

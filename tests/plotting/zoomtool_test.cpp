@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/gfx_test_kit.h"
+#include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
@@ -127,7 +128,7 @@ TEST_F(Zoomtool, ChangeOfViewRunsTheCommandsAndSyncsAxes) {
   EXPECT_EQ(shifts_, 1);
   EXPECT_EQ(history(ax_).rows(), 2u);
   // The link-shift command of the plot windows resolves and runs (no plot record: no effect).
-  pelmora::registerShiftlnk();
+  pelmora::registerNetworkFunctions();
   install(ax_, {.scale = Value("func_shiftlnk")});
   gfx::set(ax_, "XLim", Value::row({1, 2}));
   EXPECT_NO_THROW(zoom(3.1));

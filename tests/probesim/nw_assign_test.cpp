@@ -12,7 +12,7 @@
 #include "network/net_test_util.h"
 #include "network/pelvooption.h"
 #include "network/workspace_fixture.h"
-#include "probesim/origintree_registry.h"
+#include "probesim/register.h"
 #include "runtime/registry.h"
 
 namespace {
@@ -47,7 +47,7 @@ Value unassigned() {
 class AssignAction : public ::testing::Test {
  protected:
   AssignAction() {
-    pelmora::registerOriginTreeFunctions();
+    pelmora::registerProbesimFunctions();
     // Watches what the calibration is handed, then calibrates.
     const rt::FunctionInfo real = *rt::Registry::find("cmp_origflows");
     rt::Registry::add("cmp_origflows", 9, 3, [this, real](const rt::ValueList& a, int n) {

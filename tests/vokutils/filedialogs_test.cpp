@@ -277,7 +277,7 @@ TEST_F(FileDialogsTest, FolderDialogMissingFromTheBuild) {
   EXPECT_EQ(s_.dialogsAsked()[0].title, "uigetfolder");
   EXPECT_EQ(s_.dialogsAsked()[0].text.at(0),
             "The function UIGETFOLDER only works on a MS-Windows PC");
-  gfx::registerDialogFunctions();
+  gfx::registerGraphicsFunctions();
 }
 
 }  // namespace

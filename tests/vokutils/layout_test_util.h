@@ -12,6 +12,7 @@
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/layout.h"
+#include "vokutils/register.h"
 
 namespace layouttest {
 
@@ -41,7 +42,7 @@ class LayoutTest : public ::testing::Test {
     gfx::setFontMetrics(std::make_shared<FixedMetrics>(50, 17));
     savedDirs = pelmora::buttonImageDirs();
     pelmora::setButtonImageDirs({});
-    pelmora::registerLayoutFunctions();
+    pelmora::registerVokutilsFunctions();
     fig = gfx::figure({"Position", Value::row({100, 100, 800, 600})});
   }
   void TearDown() override {

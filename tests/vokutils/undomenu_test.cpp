@@ -5,6 +5,7 @@
 #include "runtime/dates.h"
 #include "runtime/registry.h"
 #include "runtime/substruct.h"
+#include "vokutils/register.h"
 #include "vokutils/undo.h"
 
 namespace {
@@ -147,7 +148,7 @@ class UndoMenuTest : public ::testing::Test {
  protected:
   // A main window whose user data is its record: `currentfilename` and the store `ud`.
   void SetUp() override {
-    pelmora::registerUndoFunctions();
+    pelmora::registerVokutilsFunctions();
     win = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
     Value ud = build(vokundoobj(Value::record({}), {Value("disp"), shown.ref()}), kFiveSteps);
     ud = vokundo(ud);

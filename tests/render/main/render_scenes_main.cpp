@@ -18,6 +18,7 @@
 #include "graphics/object.h"
 #include "graphics/qt/realisation.h"
 #include "graphics/qt/render.h"
+#include "graphics/register.h"
 #include "render/scenes/scene.h"
 
 namespace {

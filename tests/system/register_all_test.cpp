@@ -1,0 +1,57 @@
+#include "system/register_all.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "runtime/registry.h"
+
+namespace {
+
+using pelmora::LayerRegistration;
+using rt::Registry;
+
+void clearRegistry() {
+  for (const std::string& n : Registry::names()) Registry::remove(n);
+}
+
+std::set<std::string> registeredNames() {
+  const std::vector<std::string> n = Registry::names();
+  return {n.begin(), n.end()};
+}
+
+TEST(RegisterAll, ResolvesEveryNameTheLayersCall) {
+  clearRegistry();
+  pelmora::registerAll();
+  for (const LayerRegistration& layer : pelmora::registeredLayers()) {
+    SCOPED_TRACE(std::string(layer.layer));
+    for (const rt::NameUse& use : layer.namesCalled)
+      if (!use.optional) EXPECT_TRUE(Registry::has(use.name)) << use.name;
+  }
+}
+
+// Registry::add replaces an entry silently, so two layers that register one name would leave
+// whichever came last: every layer must add names of its own.
+TEST(RegisterAll, EveryLayerRegistersNamesOfItsOwn) {
+  std::set<std::string> seen;
+  for (const LayerRegistration& layer : pelmora::registeredLayers()) {
+    SCOPED_TRACE(std::string(layer.layer));
+    clearRegistry();
+    layer.registerNames();
+    const std::set<std::string> names = registeredNames();
+    std::vector<std::string> shared;
+    std::set_intersection(names.begin(), names.end(), seen.begin(), seen.end(),
+                          std::back_inserter(shared));
+    EXPECT_TRUE(shared.empty()) << "already registered by a lower layer: " << shared.front();
+    seen.insert(names.begin(), names.end());
+  }
+  clearRegistry();
+  pelmora::registerAll();
+  EXPECT_EQ(registeredNames(), seen);
+}
+
+}  // namespace
