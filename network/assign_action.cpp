@@ -1,9 +1,11 @@
 #include "network/assign_action.h"
 
+#include "graphics/progress.h"
 #include "network/netconst.h"
 #include "network/odcost.h"
 #include "network/ttcompute.h"
 #include "network/ue_convex.h"
+#include "network/ue_window.h"
 #include "network/workspace_store.h"
 #include "runtime/registry.h"
 #include "vokutils/console_log.h"
@@ -38,8 +40,11 @@ void nw_assign(const Value&, const Value&) {
                                             {"speedflow", network.field("speedflow")},
                                             {"Speedfactvec", Value()},
                                             {"Delayvec", Value()}});
-      const UeResult ue =
-          ue_convex(Option, origs, nds, lnks, destis, OD, Value(), 1, &pelvo_ttfun, speeddat);
+      gfx::ProgressOptions plots;
+      plots.window = make_ue_window;
+      const auto window = gfx::openProgress("UE-assignment", plots);
+      const UeResult ue = ue_convex(Option, origs, nds, lnks, destis, OD, Value(), 1, &pelvo_ttfun,
+                                    speeddat, window.get());
       network.setField("ue_volumes", ue.ue_solv);
       const Value uelinktime = pelvo_ttfun(ue.ue_solv, speeddat).at(0);
       const Value obflows = rt::Registry::feval("cmp_origflows",

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "graphics/progress.h"
 #include "network/area.h"
 #include "network/netconst.h"
-#include "network/progress.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
 #include "runtime/geometry.h"
@@ -377,7 +377,6 @@ LinkTypes getlinktype(const rt::Value& lnks_, const rt::Value& flows_) {
 
 rt::Value road_density(const rt::Value& nds_, const rt::Value& lnks_, DensitySearch how) {
   const auto start = std::chrono::steady_clock::now();
-  double hwait = 0;
   const Renumbered r = renumber(asDouble(nds_), asDouble(lnks_));
   const rt::Value nds = asDouble(r.nds), lnks = asDouble(r.lnks);
   const std::size_t m = lnks.rows();
@@ -398,52 +397,43 @@ rt::Value road_density(const rt::Value& nds_, const rt::Value& lnks_, DensitySea
   std::vector<GridIndex::Scratch> scratch;
   if (indexed)
     for (int t = 0; t < threads; ++t) scratch.emplace_back(net);
-  try {
-    for (std::size_t a = 1; a <= m; a += wave) {
-      const std::size_t b = std::min(m, a + wave - 1);
-      for (std::size_t i = (a + STEP - 1) / STEP * STEP; i <= b; i += STEP) {
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        hwait = progress_step(elapsed > DELAY, static_cast<double>(i) / m, hwait,
-                              "Compute road density");
-      }
-      if (!indexed) {
-        for (std::size_t i = a; i <= b; ++i) out[i - 1] = brute.density(i - 1);
-        continue;
-      }
-      const auto work = [&](int t) {
-        for (std::size_t i = a + static_cast<std::size_t>(t); i <= b;
-             i += static_cast<std::size_t>(threads))
-          out[i - 1] = grid->density(i - 1, scratch[static_cast<std::size_t>(t)]);
-      };
-      if (threads == 1 || b - a < 2 * STEP) {
-        for (std::size_t i = a; i <= b; ++i) out[i - 1] = grid->density(i - 1, scratch[0]);
-        continue;
-      }
-      std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
-      std::vector<std::thread> pool;
-      for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-          try {
-            work(t);
-          } catch (...) {
-            errors[static_cast<std::size_t>(t)] = std::current_exception();
-          }
-        });
-      for (auto& th : pool) th.join();
-      for (auto& e : errors)
-        if (e) std::rethrow_exception(e);
+  gfx::ProgressOptions options;
+  options.delay = DELAY;
+  options.elapsed = [start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const auto bar = gfx::openProgress("Compute road density", options);
+  for (std::size_t a = 1; a <= m; a += wave) {
+    const std::size_t b = std::min(m, a + wave - 1);
+    for (std::size_t i = (a + STEP - 1) / STEP * STEP; i <= b; i += STEP)
+      bar->update(static_cast<double>(i) / m);
+    if (!indexed) {
+      for (std::size_t i = a; i <= b; ++i) out[i - 1] = brute.density(i - 1);
+      continue;
     }
-  } catch (...) {
-    if (hwait != 0) {
-      try {
-        progress_close(hwait);
-      } catch (...) {
-      }
+    const auto work = [&](int t) {
+      for (std::size_t i = a + static_cast<std::size_t>(t); i <= b;
+           i += static_cast<std::size_t>(threads))
+        out[i - 1] = grid->density(i - 1, scratch[static_cast<std::size_t>(t)]);
+    };
+    if (threads == 1 || b - a < 2 * STEP) {
+      for (std::size_t i = a; i <= b; ++i) out[i - 1] = grid->density(i - 1, scratch[0]);
+      continue;
     }
-    throw;
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+      pool.emplace_back([&, t] {
+        try {
+          work(t);
+        } catch (...) {
+          errors[static_cast<std::size_t>(t)] = std::current_exception();
+        }
+      });
+    for (auto& th : pool) th.join();
+    for (auto& e : errors)
+      if (e) std::rethrow_exception(e);
   }
-  if (hwait != 0) progress_close(hwait);
   return dens;
 }
 

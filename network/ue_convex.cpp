@@ -3,11 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 #include "network/renumber.h"
 #include "network/spttree.h"
-#include "network/ue_window.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
 #include "runtime/linalg.h"
@@ -20,15 +18,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::mutex& factoryMutex() {
-  static std::mutex m;
-  return m;
-}
-UeProgressFactory& factory() {
-  static UeProgressFactory f = make_ue_window;
-  return f;
-}
 
 rt::Value columnValue(const Eigen::VectorXd& v) {
   return rt::Value::col(std::span<const double>(v.data(), static_cast<std::size_t>(v.size())));
@@ -62,11 +51,6 @@ std::string text(double x) {
 }
 
 }  // namespace
-
-void set_ue_progress_factory(UeProgressFactory f) {
-  std::lock_guard lock(factoryMutex());
-  factory() = std::move(f);
-}
 
 void tolvaicon(const std::string& hname) {
   try {
@@ -215,7 +199,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
 UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::Value& ndsIn,
                    const rt::Value& lnksIn, const rt::Value& destisIn, const rt::Value& OD,
                    const rt::Value& /*initflow*/, double PLOT, const SpeedFun& speedfun,
-                   const rt::Value& speeddat, UeProgress* progress) {
+                   const rt::Value& speeddat, gfx::Progress* progress) {
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -257,14 +241,8 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
   dispdump(rt::format("Initialization done (%.2f sec)", elapsed()));
 
   int N = 2;
-  std::unique_ptr<UeProgress> owned;
-  if (PLOT == 1 && !progress) {
-    std::lock_guard lock(factoryMutex());
-    if (factory()) owned = factory()();
-    progress = owned.get();
-  }
   if (PLOT != 1) progress = nullptr;
-  if (progress) progress->open();
+  if (progress) progress->update(0);
   double BestDG = kInf, BestRDG = kInf;
   std::vector<double> DG{kNaN}, DGrel{kNaN};
   bool reachedMax = true;
@@ -338,13 +316,16 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
     } else {
       eprintf("Method %s: invalid option", method);
     }
-    if (progress && !progress->exists()) {
+    if (progress && progress->stopped()) {
       dispdump("Current value accepted by user");
       dispdump("Computation of UE-assignment terminated");
       reachedMax = false;
       break;
     }
-    if (progress) progress->update(DG, DGrel, upper, lowerTitle);
+    if (progress) {
+      progress->update(std::min(1.0, N / maxiter));
+      progress->showCurves({{DG, upper}, {DGrel, lowerTitle}});
+    }
     ++N;
   }
   if (reachedMax) dispdump("Maximum number of iterations reached");

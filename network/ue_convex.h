@@ -3,10 +3,10 @@
 
 #include <Eigen/Core>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/progress.h"
 #include "runtime/value.h"
 
 namespace pelmora {
@@ -14,27 +14,6 @@ namespace pelmora {
 // The travel-time function handed to the assignment: link volumes and its data record in, the
 // routing cost and the travel time per link out ({tt, ttsec}, as pelvo_ttfun returns them).
 using SpeedFun = std::function<rt::ValueList(const rt::Value& volumes, const rt::Value& speeddat)>;
-
-// The assignment's progress window "UE-assignment" (tag "uefig"), seen through what the
-// assignment needs of it. The user ends the run by deleting the window.
-class UeProgress {
- public:
-  virtual ~UeProgress() = default;
-  // Deletes earlier "uefig" windows and creates the window with its button and two axes.
-  virtual void open() = 0;
-  virtual bool exists() = 0;
-  // Redraws both plots: gaps per iteration (element 0 is iteration 1) and the two titles.
-  virtual void update(const std::vector<double>& DG, const std::vector<double>& DGrel,
-                      const std::string& upperTitle, const std::string& lowerTitle) = 0;
-  // Deletes the windows tagged "uefig".
-  virtual void close() = 0;
-};
-
-// How a progress window is made when the caller gives none: the "UE-assignment" window on the
-// graphics model (make_ue_window) unless another factory is installed; an empty factory shows
-// no window.
-using UeProgressFactory = std::function<std::unique_ptr<UeProgress>()>;
-void set_ue_progress_factory(UeProgressFactory factory);
 
 struct UeResult {
   rt::Value ue_solv;    // m x 1
@@ -46,11 +25,14 @@ struct UeResult {
 };
 
 // ue_convex(Option, origs, nds, lnks, destis, OD, initflow, PLOT, speedfun, speeddat).
-// progress overrides the window used when PLOT is 1.
+// When PLOT is 1 and the caller gives a progress window, the assignment shows its start
+// (update 0), then before each iteration after the first the iteration's share of maxiter and
+// the two gap curves ("Duality gap", "Rel. Duality gap" with their titles). A window the user
+// has closed ends the run with the best iterate so far; the window is closed at the end.
 UeResult ue_convex(const rt::Value& Option, const rt::Value& origs, const rt::Value& nds,
                    const rt::Value& lnks, const rt::Value& destis, const rt::Value& OD,
                    const rt::Value& initflow, double PLOT, const SpeedFun& speedfun,
-                   const rt::Value& speeddat, UeProgress* progress = nullptr);
+                   const rt::Value& speeddat, gfx::Progress* progress = nullptr);
 
 struct CombineResult {
   Eigen::VectorXd V;

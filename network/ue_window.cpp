@@ -6,6 +6,8 @@
 #include "graphics/object.h"
 #include "graphics/plot.h"
 #include "graphics/waiting.h"
+#include "network/ue_convex.h"
+#include "runtime/errors.h"
 #include "runtime/registry.h"
 
 namespace pelmora {
@@ -18,9 +20,43 @@ void deleteWindows() {
   gfx::deleteObjects(gfx::handlesValue(gfx::findByTag(kTag, 0, true)));
 }
 
-class UeWindow : public UeProgress {
+class UeWindow : public gfx::Progress {
  public:
-  void open() override {
+  ~UeWindow() override {
+    try {
+      if (fig_ != 0) close();
+    } catch (const std::exception&) {
+      // A window that cannot be deleted any more is gone already.
+    }
+  }
+
+  void update(double, const std::string&) override {
+    if (fig_ == 0) {
+      open();
+      return;
+    }
+    if (stopped()) throw rt::Error(gfx::kProgressClosed);
+  }
+
+  bool stopped() const override { return fig_ != 0 && !gfx::ishandle(fig_); }
+
+  void showCurves(const std::vector<gfx::ProgressCurve>& curves) override {
+    if (fig_ == 0 || stopped() || curves.size() < 2) return;
+    plotGaps(upper_, curves[0].values, curves[0].title, "Abs. Duality Gap [min]");
+    plotGaps(lower_, curves[1].values, curves[1].title, "Rel. Duality Gap [%]");
+    gfx::xlabel({lower_, "Iteration"});
+    gfx::drawnow();
+  }
+
+  void close() override {
+    deleteWindows();
+    fig_ = 0;
+  }
+
+  gfx::Handle window() const override { return fig_; }
+
+ private:
+  void open() {
     deleteWindows();
     const char* name = "UE-assignment";
     fig_ = gfx::figure({"Tag", kTag, "Units", "normalized", "Position",
@@ -44,20 +80,6 @@ class UeWindow : public UeProgress {
     gfx::pause(0.001);
   }
 
-  bool exists() override { return gfx::ishandle(fig_); }
-
-  void update(const std::vector<double>& DG, const std::vector<double>& DGrel,
-              const std::string& upperTitle, const std::string& lowerTitle) override {
-    if (!exists()) return;
-    plotGaps(upper_, DG, upperTitle, "Abs. Duality Gap [min]");
-    plotGaps(lower_, DGrel, lowerTitle, "Rel. Duality Gap [%]");
-    gfx::xlabel({lower_, "Iteration"});
-    gfx::drawnow();
-  }
-
-  void close() override { deleteWindows(); }
-
- private:
   gfx::Handle makeAxes(const rt::Value& pos, const char* ylabel) {
     gfx::Handle ax = gfx::axes({"Parent", fig_, "Units", "normalized", "Position", pos});
     gfx::ylabel({ax, ylabel});
@@ -91,7 +113,7 @@ class UeWindow : public UeProgress {
 
 }  // namespace
 
-std::unique_ptr<UeProgress> make_ue_window() {
+std::unique_ptr<gfx::Progress> make_ue_window() {
   return std::make_unique<UeWindow>();
 }
 

@@ -4,11 +4,14 @@
 
 #include <memory>
 
-#include "network/ue_convex.h"
+#include "graphics/progress.h"
 
 namespace pelmora {
 
-// The window on the graphics model; ue_convex uses it unless another factory is installed.
-std::unique_ptr<UeProgress> make_ue_window();
+// The window (tag "uefig") as a progress window: its first update deletes earlier "uefig"
+// windows and opens it, showCurves redraws both plots (gaps per iteration, element 0 being
+// iteration 1, and their titles), and the user stops the run by deleting it. The assignment
+// action opens it through gfx::openProgress("UE-assignment") with options.window set to this.
+std::unique_ptr<gfx::Progress> make_ue_window();
 
 }  // namespace pelmora

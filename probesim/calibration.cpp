@@ -7,7 +7,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "graphics/plot.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "graphics/waiting.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
@@ -131,12 +131,44 @@ void plotfig(const rt::Value& flws, const rt::Value& ue_volumes, double /*N*/,
   gfx::pause(0.1);
 }
 
-bool stop() {
-  if (findWindow() != 0) return false;
+namespace {
+
+void acceptCurrent() {
   dispdump("Current value accepted by user");
   dispdump("Calibration of Origin Based Flows terminated");
+}
+
+}  // namespace
+
+bool stop() {
+  if (findWindow() != 0) return false;
+  acceptCurrent();
   return true;
 }
+
+namespace {
+
+// The calibration window as a progress window: it opens with its button at once, the user stops
+// the calibration by deleting it, and it goes whichever way the calibration ends.
+class Window : public gfx::Progress {
+ public:
+  Window() { initfig(1); }
+  ~Window() override {
+    try {
+      close();
+    } catch (const std::exception&) {
+      // A window that cannot be deleted any more is gone already.
+    }
+  }
+  void update(double, const std::string&) override {
+    if (stopped()) throw rt::Error(gfx::kProgressClosed);
+  }
+  bool stopped() const override { return findWindow() == 0; }
+  void close() override { gfx::deleteObjects(gfx::handlesValue(gfx::findByTag(kTag, 0, true))); }
+  gfx::Handle window() const override { return findWindow(); }
+};
+
+}  // namespace
 
 }  // namespace calibration_window
 
@@ -160,11 +192,6 @@ void assess(const std::vector<double>& flws, const std::vector<double>& ue, doub
   stddif = std::sqrt(d2 / static_cast<double>(flws.size()));
   reldif = 100 * d2 / (m2 / 4);
 }
-
-// Deletes the calibration window whichever way the calibration ends.
-struct WindowGuard {
-  ~WindowGuard() { gfx::deleteObjects(gfx::handlesValue(gfx::findByTag("plotfig", 0, true))); }
-};
 
 }  // namespace
 
@@ -199,29 +226,24 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
   // Feasible links per origin: the origin's equilibrium cost strictly rises along them.
   std::vector<char> feasib(L * O);
   {
-    gfx::Handle hw = gfx::waitbar(0, "Determine feasible paths");
-    struct Closer {
-      gfx::Handle h;
-      ~Closer() {
-        if (gfx::ishandle(h)) gfx::deleteObject(h);
-      }
-    } closer{hw};
+    const auto bar = gfx::openProgress("Determine feasible paths");
     const double* c = cst.data<double>();
     const double marks[] = {0.1, 0.2, 0.3, 0.4, 0.6, 0.8, 0.9};
     std::size_t next = 0;
     for (std::size_t o = 0; o < O; ++o) {
       for (std::size_t l = 0; l < L; ++l) feasib[o * L + l] = c[o * N + B[l]] - c[o * N + A[l]] > 0;
       while (next < 7 && static_cast<double>(o + 1) / static_cast<double>(O) >= marks[next] * 0.999)
-        gfx::waitbar(marks[next++], hw);
+        bar->update(marks[next++]);
     }
-    while (next < 7) gfx::waitbar(marks[next++], hw);
+    while (next < 7) bar->update(marks[next++]);
   }
 
   double totuett = dot(ue, uett);
   std::vector<double> cost = uett;  // the link costs of the route searches
 
-  calibration_window::initfig(1);
-  WindowGuard guard;
+  gfx::ProgressOptions plots;
+  plots.window = [] { return std::make_unique<calibration_window::Window>(); };
+  const auto window = gfx::openProgress("Calibrate Origin Based Flows", plots);
 
   // All-or-nothing loading of every origin over its feasible links at the current costs.
   const double* odp = od.data<double>();
@@ -310,7 +332,10 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
       gfx::pause(0.01);
     }
     gfx::drawnow();
-    if (calibration_window::stop()) break;
+    if (window->stopped()) {
+      calibration_window::acceptCurrent();
+      break;
+    }
   }
   if (n == maxboomiter) {
     dispdump("Maximum number of iterations reached");

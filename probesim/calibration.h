@@ -26,6 +26,7 @@ namespace calibration_window {
 void initfig(double button);
 void plotfig(const rt::Value& flws, const rt::Value& ue_volumes, double N, const std::string& hdr,
              const rt::Value& lnks, const rt::Value& lnks_orig, const rt::Value& uelinktime);
+// Whether the window is gone (the user ended the calibration); says so on the console.
 bool stop();
 }  // namespace calibration_window
 

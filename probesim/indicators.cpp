@@ -6,7 +6,7 @@
 #include <set>
 
 #include "graphics/object.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "network/linkclass.h"
 #include "network/netconst.h"
 #include "network/sptas.h"
@@ -343,18 +343,11 @@ rt::Value performance1(const rt::Value& nw, const std::string& name, rt::Value s
 }
 
 rt::Value performance(const std::vector<std::string>& jobfiles, double verbose, double mode) {
-  gfx::Handle bar = gfx::waitbar(0, "Compute indicators");
-  // The progress window goes, whichever way the run ends.
-  struct Closer {
-    gfx::Handle h;
-    ~Closer() {
-      if (gfx::ishandle(h)) gfx::deleteObject(h);
-    }
-  } closer{bar};
+  const auto bar = gfx::openProgress("Compute indicators");  // goes however the run ends
   rt::ValueList records;
   const double n = static_cast<double>(jobfiles.size());
   for (std::size_t k = 0; k < jobfiles.size(); ++k) {
-    gfx::waitbar((static_cast<double>(k) + 0.5) / n, bar);
+    bar->update((static_cast<double>(k) + 0.5) / n);
     const rt::ValueList vars = load_cmp(jobfiles[k], {"ud", "batchcommand"}, 2);
     const rt::Value& ud = vars.at(0);
     records.push_back(performance1(ud.field("network"), rt::fileparts(jobfiles[k]).name,

@@ -4,8 +4,8 @@
 #include <limits>
 #include <thread>
 
+#include "graphics/progress.h"
 #include "graphics/waiting.h"
-#include "network/progress.h"
 #include "network/renumber.h"
 #include "probesim/kernel_util.h"
 #include "probesim/matching.h"
@@ -153,7 +153,7 @@ rt::Value LinkToLinkMap::toValue() const {
 LinkToLinkMap tree2tt_kernel(std::size_t N, std::span<const std::int32_t> from,
                              std::span<const std::int32_t> to, std::span<const double> linktt,
                              std::span<const double> factors, std::span<const std::int32_t> bw,
-                             std::size_t K, const MapProgress& progress) {
+                             std::size_t K, gfx::Progress* progress) {
   const std::size_t L = from.size();
   if (K == 0)
     throw rt::Error("No origin trees: the link-to-link travel-time map needs an assigned network");
@@ -178,7 +178,8 @@ LinkToLinkMap tree2tt_kernel(std::size_t N, std::span<const std::int32_t> from,
   for (std::size_t k0 = 0; k0 < K; k0 += B) {
     const std::size_t cnt = std::min(B, K - k0);
     if (progress)
-      for (std::size_t k = k0; k < k0 + cnt; ++k) progress(k + 1, K);
+      for (std::size_t k = k0; k < k0 + cnt; ++k)
+        progress->update(static_cast<double>(k + 1) / static_cast<double>(K));
     parallelFor(cnt, T, [&](std::size_t i, std::size_t) {
       const std::size_t k = k0 + i;
       trees[i].build(N, from, to, linktt, factors.data() + k * L, bw.data() + k * L, L);
@@ -209,21 +210,11 @@ LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt:
   std::vector<double> factors(L * K);
   for (std::size_t i = 0; i < L * K; ++i) factors[i] = OrigFactors.numAt0(i);
   const std::vector<std::int32_t> bw = linkOrder(BWlinks, L, K, "The backward link order");
-  double hwait = 0;
-  struct Closer {
-    double& h;
-    ~Closer() {
-      try {
-        if (h != 0) progress_close(h);
-      } catch (...) {
-      }
-    }
-  } closer{hwait};
-  return tree2tt_kernel(N, from, to, tt, factors, bw, K, [&](std::size_t k, std::size_t K) {
-    hwait = progress_step(gfx::clock().now() - start > 5,
-                          static_cast<double>(k) / static_cast<double>(K), hwait,
-                          "Compute link to link transition map");
-  });
+  gfx::ProgressOptions options;
+  options.delay = 5;
+  options.elapsed = [start] { return gfx::clock().now() - start; };
+  const auto bar = gfx::openProgress("Compute link to link transition map", options);
+  return tree2tt_kernel(N, from, to, tt, factors, bw, K, bar.get());
 }
 
 rt::Value tree2tt(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/progress.h"
 #include "network/spttree.h"
 #include "runtime/value.h"
 
@@ -49,16 +50,15 @@ class LinkToLinkMap {
   std::vector<double> d_;
 };
 
-// Called once per origin k (1-based) of K before its tree is taken; may raise to stop.
-using MapProgress = std::function<void(std::size_t k, std::size_t K)>;
-
 // Kernel: N nodes, links from/to (0-based node rows), linktt per link, factors L x K column-major
 // (a link is in origin k's tree where its factor is not 0), bw L x K column-major 0-based link
-// orders. Origins are taken in parallel, the minimum being merged by rows.
+// orders. Origins are taken in parallel, the minimum being merged by rows. The progress window,
+// when given, shows k/K once per origin k (1-based) before its tree is taken; a window closed by
+// the user stops the work with its error.
 LinkToLinkMap tree2tt_kernel(std::size_t N, std::span<const std::int32_t> from,
                              std::span<const std::int32_t> to, std::span<const double> linktt,
                              std::span<const double> factors, std::span<const std::int32_t> bw,
-                             std::size_t K, const MapProgress& progress = {});
+                             std::size_t K, gfx::Progress* progress = nullptr);
 // tree2tt(nds, lnks, linktt, OrigFactors, BWlinks) with its progress window; raises for K = 0.
 LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
                           const rt::Value& OrigFactors, const rt::Value& BWlinks);

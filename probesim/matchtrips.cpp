@@ -9,7 +9,7 @@
 #include "backgroundmap/antenna_geometry.h"
 #include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "graphics/waiting.h"
 #include "network/netconst.h"
 #include "network/renumber.h"
@@ -108,12 +108,12 @@ bool matching_lacks_antennas(const rt::Value& simopt, const rt::Value& antennada
 
 rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Value& antennadata) {
   rt::Value teletrips;
-  gfx::Handle hwait = 0;
+  std::unique_ptr<gfx::Progress> bar;
   try {
     teletrips = nw.field("simresult").field("teletrips");
     const std::size_t n = teletrips.numel();
-    hwait = gfx::waitbar(0, rt::format("Map matching (%d trips) in progress", n));
-    shiftup(hwait);
+    bar = gfx::openProgress(rt::format("Map matching (%d trips) in progress", n));
+    if (bar->window() != 0) shiftup(bar->window());
     RunSettings s;
     s.point = isPointBased(simopt);
     // The antennas are tested before any preparation, which they would only waste.
@@ -121,7 +121,7 @@ rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Val
       const gfx::Handle h = gfx::warndlg(
           {rt::Value("First define antenna locations!"), rt::Value("Area based map matching")});
       gfx::waitfor(h);
-      closeWaitbar(hwait);
+      bar->close();
       return teletrips;
     }
     s.areaBased = simopt.field("detectmethod").toString() == "area_based";
@@ -200,8 +200,8 @@ rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Val
       for (std::size_t i = 0; i < cnt; ++i) {
         const std::size_t trip = b0 + i + 1;
         rt::Console::line(rt::format("Match trip %d", trip));
-        gfx::waitbar(static_cast<double>(trip) / static_cast<double>(n), hwait,
-                     rt::format("Matching trip %d (of %d)", trip, n));
+        bar->update(static_cast<double>(trip) / static_cast<double>(n),
+                    rt::format("Matching trip %d (of %d)", trip, n));
         if (outs[i].error) std::rethrow_exception(outs[i].error);
         for (const auto& l : outs[i].lines) rt::Console::line(l);
         teletrips.setField("xy_match", xyValue(outs[i].match.xy), trip);
@@ -215,11 +215,10 @@ rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Val
     rt::Console::line(rt::errorMessage(std::current_exception()));
     teletrips = rt::Value();
   }
-  if (hwait != 0 && !gfx::ishandle(hwait)) {
+  if (bar && bar->stopped()) {
     rt::Console::line("process stopped by user");
     return rt::Value();
   }
-  if (hwait != 0) gfx::deleteObject(hwait);
   return teletrips;
 }
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "graphics/object.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "network/odcost.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
@@ -182,14 +182,8 @@ rt::Value normflows(const rt::Value& nds, const rt::Value& lnks, const rt::Value
   requireMatrix(OrigVolumes, "The origin-based volumes");
   const std::size_t L = OrigVolumes.rows(), O = OrigVolumes.cols();
   // Only networks of more than 100000 links show the progress window.
-  gfx::Handle bar = 0;
-  struct Closer {
-    gfx::Handle& h;
-    ~Closer() {
-      if (h != 0 && gfx::ishandle(h)) gfx::deleteObject(h);
-    }
-  } closer{bar};
-  if (L > 100000 && L * O > 100000) bar = gfx::waitbar(0, "Normalize flows in assignment tree");
+  std::unique_ptr<gfx::Progress> bar;
+  if (L > 100000 && L * O > 100000) bar = gfx::openProgress("Normalize flows in assignment tree");
 
   Renumbered r = renumber(nds, lnks);
   const std::size_t N = r.nds.rows();
@@ -213,7 +207,7 @@ rt::Value normflows(const rt::Value& nds, const rt::Value& lnks, const rt::Value
       for (std::size_t i = 0; i < L; ++i)
         if (inflow[B[i]] != 0) fk[i] = vk[i] / inflow[B[i]];
     });
-    if (bar) gfx::waitbar(static_cast<double>(k0 + nb) / static_cast<double>(O), bar);
+    if (bar) bar->update(static_cast<double>(k0 + nb) / static_cast<double>(O));
   }
   return F;
 }

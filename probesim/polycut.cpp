@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "graphics/waiting.h"
 #include "network/area.h"
 #include "network/renumber.h"
@@ -58,14 +58,9 @@ rt::Value derive_obased(const rt::Value& newlnks, const rt::Value& neworigs,
   const rt::Value fw = FWlinks.isDouble() ? FWlinks : FWlinks.as(rt::ClassId::Double);
 
   // The progress window comes up only once the cut has run for five seconds.
-  gfx::Handle hwait = 0;
-  const double start = gfx::clock().now();
-  struct Closer {
-    gfx::Handle& h;
-    ~Closer() {
-      if (h != 0 && gfx::ishandle(h)) gfx::deleteObject(h);
-    }
-  } closer{hwait};
+  gfx::ProgressOptions options;
+  options.delay = 5;
+  const auto bar = gfx::openProgress("Project OD matrix", options);
 
   auto column = [](const rt::Value& m, std::size_t c) {
     std::vector<double> d(m.rows());
@@ -74,11 +69,7 @@ rt::Value derive_obased(const rt::Value& newlnks, const rt::Value& neworigs,
   };
   for (std::size_t i = 0; i < On; ++i) {
     const double frac = static_cast<double>(i + 1) / static_cast<double>(On);
-    if (hwait == 0 && gfx::clock().now() - start > 5) {
-      hwait = gfx::waitbar(frac, "Project OD matrix");
-    } else if (hwait != 0) {
-      gfx::waitbar(frac, hwait);
-    }
+    bar->update(frac);
     const rt::Value pivot(norg[i]);
     if (new2oldOrig[i] != 0) {
       const std::size_t o = new2oldOrig[i] - 1;

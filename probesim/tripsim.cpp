@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "graphics/object.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "network/netconst.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
@@ -65,26 +65,6 @@ struct SharedStream {
   }
 };
 
-// ---- progress windows ---------------------------------------------------------------------------
-
-class StageProgress {
- public:
-  explicit StageProgress(const char* text) : h_(gfx::waitbar(0, text)) {}
-  ~StageProgress() {
-    try {
-      if (gfx::ishandle(h_)) gfx::deleteObject(h_);
-    } catch (...) {
-      // A window that cannot be deleted any more is gone already.
-    }
-  }
-  StageProgress(const StageProgress&) = delete;
-  StageProgress& operator=(const StageProgress&) = delete;
-  void update(double x) { gfx::waitbar(x, h_); }
-
- private:
-  gfx::Handle h_;
-};
-
 constexpr std::size_t kProgressStep = 100;
 
 // Runs body(k, gen) for the trips k = 0 .. K-1 (body reseeds gen itself). The progress window, if
@@ -94,7 +74,7 @@ constexpr std::size_t kProgressStep = 100;
 // trip order as the chunks complete. An error ends the stage: the error of the earliest trip (or
 // the progress update that comes before it) is raised again.
 template <RandomKind kind, class Body>
-void forEachTrip(std::size_t K, StageProgress* bar, Body&& body) {
+void forEachTrip(std::size_t K, gfx::Progress* bar, Body&& body) {
   if (K == 0) return;
   const double dK = static_cast<double>(K);
   if (rt::randomSourceInjected(kind)) {
@@ -440,7 +420,7 @@ void sampleRoute(const TripNet& net, const double* F, Trip& t, double id, Stream
 }
 
 void sampleRoutes(const TripNet& net, const double* F, std::vector<Trip>& trips,
-                  StageProgress* bar) {
+                  gfx::Progress* bar) {
   forEachTrip<RandomKind::Uniform>(trips.size(), bar, [&](std::size_t k, auto& u) {
     sampleRoute(net, F, trips[k], static_cast<double>(k + 1), u);
   });
@@ -452,7 +432,7 @@ bool routeStage(const rt::Value& origs, const rt::Value& nds, const rt::Value& l
                 const rt::Value& destis, const rt::Value& OD, const rt::Value& factorsIn,
                 TripNet& net, std::vector<Trip>& trips) {
   try {
-    StageProgress bar("Sample routes");
+    const auto bar = gfx::openProgress("Sample routes");
     net = tripNet(nds, lnks, origs, destis);
     requireNumeric(factorsIn, "The origin factors");
     if (factorsIn.rows() != net.L) rt::raise("The origin factors must have one row per link");
@@ -462,7 +442,7 @@ bool routeStage(const rt::Value& origs, const rt::Value& nds, const rt::Value& l
       dprintf("No probe trips to simulate");
       return false;
     }
-    sampleRoutes(net, F.data<double>(), trips, &bar);
+    sampleRoutes(net, F.data<double>(), trips, bar.get());
     return true;
   } catch (...) {
     rt::reportError();
@@ -520,8 +500,8 @@ void callPeriods(Trip& t, double id, double mu_call, double mu_idle, Stream& u) 
 }
 
 void callStage(std::vector<Trip>& trips, double mu_call, double mu_idle) {
-  StageProgress bar("Sample telecom traffic periods");
-  forEachTrip<RandomKind::Uniform>(trips.size(), &bar, [&](std::size_t k, auto& u) {
+  const auto bar = gfx::openProgress("Sample telecom traffic periods");
+  forEachTrip<RandomKind::Uniform>(trips.size(), bar.get(), [&](std::size_t k, auto& u) {
     callPeriods(trips[k], static_cast<double>(k + 1), mu_call, mu_idle, u);
   });
 }
@@ -581,12 +561,12 @@ void tripReports(const TripNet& net, Trip& t, double id, double pp, double stdlo
 }
 
 void reportStage(const TripNet& net, std::vector<Trip>& trips, double pp, double stdlocerr) {
-  StageProgress bar("Sample telecom traffic measurements");
+  const auto bar = gfx::openProgress("Sample telecom traffic measurements");
   if (!(pp > 0)) rt::raise("The poll period must be positive");
   for (const Trip& t : trips)
     for (auto l : t.route)
       if (static_cast<std::size_t>(l) >= net.L) rt::raise("Index exceeds matrix dimensions.");
-  forEachTrip<RandomKind::Normal>(trips.size(), &bar, [&](std::size_t k, auto& z) {
+  forEachTrip<RandomKind::Normal>(trips.size(), bar.get(), [&](std::size_t k, auto& z) {
     thread_local std::vector<double> times;
     tripReports(net, trips[k], static_cast<double>(k + 1), pp, stdlocerr, z, times);
   });

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/dialogs.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "runtime/dates.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
@@ -90,37 +90,28 @@ Value appendQueued(const Value& queued, const Value& chain) {
   return Value::cellRow(std::move(items));
 }
 
-// Closes a progress window when leaving its scope.
-class WaitbarGuard {
- public:
-  ~WaitbarGuard() { close(); }
-  void close() {
-    closeWaitbar(h);
-    h = 0;
-  }
-  gfx::Handle h = 0;
-};
-
 // The timed backup: the data into `file` as the MAT variable `data`, under the busy pointer and
 // a modal progress window. Whatever happens, the pointer comes back and the window goes. A write
 // that fails is reported and gives false.
 bool writeBackup(const std::string& file, const Value& data) {
   BusyPointer pointer;
-  WaitbarGuard bar;
+  std::unique_ptr<gfx::Progress> bar;
   try {
-    bar.h = gfx::waitbar(0.5, "Autosaving data...",
-                         {Value("Name"), Value("Timed backup"), Value("WindowStyle"),
-                          Value("modal"), Value("Pointer"), Value("watch")});
+    gfx::ProgressOptions options;
+    options.start = 0.5;
+    options.figureProps = {Value("Name"),  Value("Timed backup"), Value("WindowStyle"),
+                           Value("modal"), Value("Pointer"),      Value("watch")};
+    bar = gfx::openProgress("Autosaving data...", options);
     dprintf("Autosaving data...");
     rt::saveMat(file, {{"data", data}});
   } catch (const std::runtime_error& e) {
     pointer.restore();
-    bar.close();
+    bar.reset();
     dprintf("Autosaving data failed: %s", std::string(e.what()));
     return false;
   }
   pointer.restore();
-  bar.close();
+  bar.reset();
   return true;
 }
 
@@ -143,24 +134,27 @@ Value replay(const Value& store, std::size_t curitem) {
   if (curitem == 0) return data;
   const double start = rt::now();
   std::pair<std::string, gfx::Handle> pointer{"arrow", 0};
-  gfx::Handle hwait = 0;
+  // The window opens only when the replay lasts more than half a second.
+  gfx::ProgressOptions options;
+  options.delay = 0.5;
+  options.elapsed = [start] { return rt::toc(start); };
+  options.figureProps = {Value("windowst"), Value("modal"),   Value("name"),
+                         Value("Undo"),     Value("pointer"), Value("watch")};
+  const auto bar = gfx::openProgress("Restoring data ...", options);
   try {
     pointer = vokticp();
-    const ValueList props = {Value("windowst"), Value("modal"),   Value("name"),
-                             Value("Undo"),     Value("pointer"), Value("watch")};
     for (std::size_t k = 1; k <= curitem; ++k) {
-      hwait = waitbarc(rt::toc(start) > 0.5, (static_cast<double>(k) - 0.5) / curitem, hwait,
-                       "Restoring data ...", props);
+      bar->update((static_cast<double>(k) - 0.5) / curitem);
       data = subsasgn_cmp(data, rt::chainOf(h.step(k, kInd)), h.step(k, kData));
     }
   } catch (const std::runtime_error& e) {
     voktocp(pointer.first, pointer.second);
-    closeWaitbar(hwait);
+    bar->close();
     dprintf("UNDO EXITED WITH MESSAGE: %s", std::string(e.what()));
     throw rt::Error("UNDO FAILED");
   }
   voktocp(pointer.first, pointer.second);
-  closeWaitbar(hwait);
+  bar->close();
   return data;
 }
 

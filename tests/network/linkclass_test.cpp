@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "graphics/progress.h"
 #include "network/net_test_util.h"
-#include "network/progress.h"
 #include "network/spttree.h"
 #include "runtime/random.h"
 
@@ -64,25 +64,18 @@ TEST(GetLinkType, FlowsKeepOnlyBusyMotorwaysAndMainRoads) {
   expectPartition(t, 6);
 }
 
-// A recording progress hook: counts steps and, when asked, fails like a closed window.
-struct Recorder {
-  int steps = 0, closes = 0;
-  bool closed = false;
-  pelmora::ProgressHook previous;
-  explicit Recorder(bool windowClosed = false) : closed(windowClosed) {
-    previous = pelmora::set_progress_hook({[this](bool, double, double h, const std::string& str) {
-                                             ++steps;
-                                             EXPECT_EQ(str, "Compute road density");
-                                             if (closed) throw rt::Error("Progress window closed");
-                                             return h == 0 ? 1.0 : h;
-                                           },
-                                           [this](double) { ++closes; }});
+// The updates of the road density's progress windows, through the scripted progress service.
+int steps(const gfx::ProgressScript& script) {
+  int n = 0;
+  for (const auto& w : script.windows()) {
+    EXPECT_EQ(w.message, "Compute road density");
+    n += static_cast<int>(w.updates.size());
   }
-  ~Recorder() { pelmora::set_progress_hook(previous); }
-};
+  return n;
+}
 
 TEST(RoadDensity, TwoNodesOneKilometreApart) {
-  Recorder rec;
+  gfx::ProgressScript rec;
   const Value nds = Value::matrix({{7, 0, 0}, {9, 1000, 0}});
   const Value lnks = Value::matrix({{1, 7, 9, 1}, {2, 9, 7, 1}});
   for (auto how : {DensitySearch::Indexed, DensitySearch::BruteForce}) {
@@ -91,7 +84,7 @@ TEST(RoadDensity, TwoNodesOneKilometreApart) {
     EXPECT_DOUBLE_EQ(d(1), 0.1);
     EXPECT_DOUBLE_EQ(d(2), 0.1);
   }
-  EXPECT_EQ(rec.steps, 0);  // fewer than 50 links: no progress step
+  EXPECT_EQ(steps(rec), 0);  // fewer than 50 links: no progress step
 }
 
 TEST(RoadDensity, LinkCrossedAtItsMidpointCountsHalf) {
@@ -171,18 +164,23 @@ TEST(RoadDensity, ClosedProgressWindowStopsWithItsError) {
   Value nds, lnks;
   randomNetwork(200, 3, nds, lnks);
   ASSERT_GE(lnks.rows(), 50u);
-  Recorder rec(true);
-  EXPECT_EQ(nettest::errorOf([&] { road_density(nds, lnks); }), "Progress window closed");
-  EXPECT_EQ(rec.steps, 1);
+  gfx::ProgressScript rec;
+  rec.closeAt("Compute road density", 0);  // closed before its first step
+  EXPECT_EQ(nettest::errorOf([&] { road_density(nds, lnks); }), gfx::kProgressClosed);
+  ASSERT_EQ(rec.windows().size(), 1u);
+  EXPECT_TRUE(rec.windows()[0].closedByUser);
+  EXPECT_EQ(steps(rec), 0);
+  EXPECT_TRUE(rec.windows()[0].closed);
 }
 
 TEST(RoadDensity, ProgressStepsEveryFiftyLinksAndCloses) {
   Value nds, lnks;
   randomNetwork(200, 3, nds, lnks);
-  Recorder rec;
+  gfx::ProgressScript rec;
   road_density(nds, lnks);
-  EXPECT_EQ(rec.steps, static_cast<int>(lnks.rows() / 50));
-  EXPECT_EQ(rec.closes, 1);
+  EXPECT_EQ(steps(rec), static_cast<int>(lnks.rows() / 50));
+  ASSERT_EQ(rec.windows().size(), 1u);
+  EXPECT_TRUE(rec.windows()[0].closed);
 }
 
 }  // namespace

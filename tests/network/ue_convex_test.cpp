@@ -7,11 +7,13 @@
 
 #include "graphics/events.h"
 #include "graphics/object.h"
+#include "graphics/progress.h"
 #include "kit/console_hook.h"
 #include "kit/gfx_test_kit.h"
 #include "network/net_test_util.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
+#include "network/ue_window.h"
 #include "runtime/console.h"
 #include "vokutils/console_log.h"
 
@@ -42,8 +44,8 @@ struct TwoRoutes {
     return Value::record(
         {{"method", Value(method)}, {"maxiter", maxiter}, {"mindg", mindg}, {"maxdim", 10}});
   }
-  pelmora::UeResult run(const Value& option, double plot = 0,
-                        pelmora::UeProgress* progress = nullptr, const SpeedFun* f = nullptr) {
+  pelmora::UeResult run(const Value& option, double plot = 0, gfx::Progress* progress = nullptr,
+                        const SpeedFun* f = nullptr) {
     return pelmora::ue_convex(option, origs, nds, lnks, destis, OD, Value(), plot,
                               f ? *f : speedfun, speeddat, progress);
   }
@@ -179,34 +181,58 @@ TEST(UeConvexTest, MethodIsComparedExactly) {
   EXPECT_EQ(r.N, 2);
 }
 
-struct FakeWindow : pelmora::UeProgress {
-  int updates = 0, closeAfter = 1;
-  bool open_ = false;
-  void open() override { open_ = true; }
-  bool exists() override { return open_ && updates < closeAfter; }
-  void update(const std::vector<double>& DG, const std::vector<double>&, const std::string& up,
-              const std::string& low) override {
-    ++updates;
-    EXPECT_TRUE(std::isnan(DG[0]));
-    EXPECT_EQ(up.rfind("Current DG: ", 0), 0u);
-    EXPECT_NE(low.find("% (stop at 0.001%)"), std::string::npos) << low;
-  }
-  void close() override { open_ = false; }
-};
-
+// The stop paths of the assignment's progress window, through the scripted form of the progress
+// service: the user closes the window after its first plot; an error inside the run; a normal end.
 TEST(UeConvexTest, DeletingTheWindowReturnsTheBestIterate) {
   TwoRoutes net;
-  FakeWindow w;
+  gfx::ProgressScript script;
+  script.closeAt("UE-assignment", 2);  // the start, then the first plot
   rt::ConsoleCapture cap;
-  auto r = net.run(TwoRoutes::option("affine", 200), 1, &w);
+  const auto w = gfx::openProgress("UE-assignment");
+  auto r = net.run(TwoRoutes::option("affine", 200), 1, w.get());
   auto lines = cap.lines();
   EXPECT_TRUE(hasLine(lines, "Current value accepted by user"));
   EXPECT_TRUE(hasLine(lines, "Computation of UE-assignment terminated"));
   EXPECT_FALSE(hasLine(lines, "Maximum number of iterations reached"));
   EXPECT_EQ(r.N, 3);
-  EXPECT_EQ(w.updates, 1);
-  EXPECT_FALSE(w.open_);
+  const gfx::ScriptedWindow& seen = script.windows().at(0);
+  ASSERT_EQ(seen.curves.size(), 1u);
+  const std::vector<gfx::ProgressCurve>& curves = seen.curves[0];
+  ASSERT_EQ(curves.size(), 2u);
+  EXPECT_TRUE(std::isnan(curves[0].values[0]));
+  EXPECT_EQ(curves[0].title.rfind("Current DG: ", 0), 0u);
+  EXPECT_NE(curves[1].title.find("% (stop at 0.001%)"), std::string::npos) << curves[1].title;
+  EXPECT_TRUE(seen.closed);
   EXPECT_TRUE(std::isfinite(r.BestDG));
+}
+
+TEST(UeConvexTest, AnErrorInsideTheRunLeavesNoWindow) {
+  TwoRoutes net;
+  gfx::ProgressScript script;
+  rt::ConsoleCapture cap;
+  {
+    const auto w = gfx::openProgress("UE-assignment");
+    EXPECT_EQ(nettest::errorOf([&] { net.run(TwoRoutes::option("Convex", 10), 1, w.get()); }),
+              "Method Convex: invalid option");
+  }
+  ASSERT_EQ(script.windows().size(), 1u);
+  EXPECT_FALSE(script.windows()[0].closedByUser);
+  EXPECT_TRUE(script.windows()[0].closed);
+}
+
+TEST(UeConvexTest, ANormalEndClosesTheWindow) {
+  TwoRoutes net;
+  gfx::ProgressScript script;
+  rt::ConsoleCapture cap;
+  const auto w = gfx::openProgress("UE-assignment");
+  const auto r = net.run(TwoRoutes::option("affine", 5, 0), 1, w.get());
+  EXPECT_TRUE(hasLine(cap.lines(), "Maximum number of iterations reached"));
+  const gfx::ScriptedWindow& seen = script.windows().at(0);
+  EXPECT_TRUE(seen.closed);  // by the assignment, before the window leaves its scope
+  // The start, then one update per iteration after the first, as a share of maxiter.
+  EXPECT_EQ(seen.updates, (std::vector<double>{0, 0.4, 0.6, 0.8, 1.0}));
+  EXPECT_EQ(seen.curves.size(), 4u);
+  EXPECT_EQ(r.N, 6);
 }
 
 TEST(UeConvexTest, ProgressWindowShowsTheGapsAndItsButtonEndsTheRun) {
@@ -229,7 +255,8 @@ TEST(UeConvexTest, ProgressWindowShowsTheGapsAndItsButtonEndsTheRun) {
     yscale = gfx::get(upper, "YScale").toString();
     for (auto h : gfx::findall({fig, "Style", "pushbutton"})) gfx::click(h);
   });
-  auto r = net.run(TwoRoutes::option("affine", 200), 1);
+  const auto window = pelmora::make_ue_window();
+  auto r = net.run(TwoRoutes::option("affine", 200), 1, window.get());
   EXPECT_TRUE(press.fired());
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Waiting for first result"), 2);
   EXPECT_EQ(upperTitle.rfind("Current DG: ", 0), 0u) << upperTitle;
