@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "graphics/progress.h"
@@ -15,6 +14,7 @@
 #include "network/renumber.h"
 #include "network/spttree.h"
 #include "runtime/geometry.h"
+#include "runtime/parallel.h"
 #include "vokutils/lists.h"
 
 namespace pelmora {
@@ -325,12 +325,6 @@ class GridIndex {
   std::vector<std::size_t> long_;
 };
 
-int network_threads_resolved() {
-  int t = network_threads();
-  if (t <= 0) t = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(t, 1);
-}
-
 bool allFinite(const std::vector<double>& v) {
   return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
 }
@@ -392,7 +386,7 @@ rt::Value road_density(const rt::Value& nds_, const rt::Value& lnks_, DensitySea
   // Links are computed in waves, each split over the threads; every density depends on its own
   // link only, so the result is the same for any number of threads. The progress steps of a
   // wave's links are taken before the wave, so a closed window stops the work at once.
-  const int threads = indexed ? network_threads_resolved() : 1;
+  const int threads = indexed ? network_threads() : 1;
   const std::size_t wave = indexed ? static_cast<std::size_t>(threads) * 16 * STEP : STEP;
   std::vector<GridIndex::Scratch> scratch;
   if (indexed)
@@ -411,28 +405,13 @@ rt::Value road_density(const rt::Value& nds_, const rt::Value& lnks_, DensitySea
       for (std::size_t i = a; i <= b; ++i) out[i - 1] = brute.density(i - 1);
       continue;
     }
-    const auto work = [&](int t) {
-      for (std::size_t i = a + static_cast<std::size_t>(t); i <= b;
-           i += static_cast<std::size_t>(threads))
-        out[i - 1] = grid->density(i - 1, scratch[static_cast<std::size_t>(t)]);
-    };
     if (threads == 1 || b - a < 2 * STEP) {
       for (std::size_t i = a; i <= b; ++i) out[i - 1] = grid->density(i - 1, scratch[0]);
       continue;
     }
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-      pool.emplace_back([&, t] {
-        try {
-          work(t);
-        } catch (...) {
-          errors[static_cast<std::size_t>(t)] = std::current_exception();
-        }
-      });
-    for (auto& th : pool) th.join();
-    for (auto& e : errors)
-      if (e) std::rethrow_exception(e);
+    rt::parallelFor(b - a + 1, STEP, [&](std::size_t k, std::size_t worker) {
+      out[a + k - 1] = grid->density(a + k - 1, scratch[worker]);
+    });
   }
   return dens;
 }

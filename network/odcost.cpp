@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
-#include <thread>
 
 #include "network/renumber.h"
 #include "network/spttree.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace pelmora {
 
@@ -90,33 +90,25 @@ void sortColumns(const std::vector<std::int32_t>& nodeRow, const double* keys, s
                  std::size_t O, bool negate, Out* out) {
   const std::size_t m = nodeRow.size();
   if (m == 0 || O == 0) return;
-  const int T = static_cast<int>(std::min<std::size_t>(network_threads(), O));
-  auto work = [&](std::size_t o0, std::size_t o1) {
-    std::vector<std::pair<double, std::int32_t>> v(m);
-    for (std::size_t o = o0; o < o1; ++o) {
-      const double* k = keys + o * n;
-      for (std::size_t l = 0; l < m; ++l) {
-        const double key = k[nodeRow[l]];
-        v[l] = {negate ? -key : key, static_cast<std::int32_t>(l)};
-      }
-      std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-        const bool an = std::isnan(a.first), bn = std::isnan(b.first);
-        if (an != bn) return bn;
-        if (!an && a.first != b.first) return a.first < b.first;
-        return a.second < b.second;
-      });
-      Out* col = out + o * m;
-      for (std::size_t l = 0; l < m; ++l) col[l] = static_cast<Out>(v[l].second + 1);
+  // Each origin sorts its own column, in a buffer of its worker.
+  std::vector<std::vector<std::pair<double, std::int32_t>>> buffers(rt::parallelWorkers(O, 1));
+  rt::parallelFor(O, 1, [&](std::size_t o, std::size_t worker) {
+    auto& v = buffers[worker];
+    v.resize(m);
+    const double* k = keys + o * n;
+    for (std::size_t l = 0; l < m; ++l) {
+      const double key = k[nodeRow[l]];
+      v[l] = {negate ? -key : key, static_cast<std::int32_t>(l)};
     }
-  };
-  std::vector<std::thread> pool;
-  const std::size_t chunk = (O + T - 1) / T;
-  for (int t = 1; t < T; ++t) {
-    const std::size_t o0 = std::min(O, t * chunk), o1 = std::min(O, o0 + chunk);
-    pool.emplace_back(work, o0, o1);
-  }
-  work(0, std::min(O, chunk));
-  for (auto& th : pool) th.join();
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+      const bool an = std::isnan(a.first), bn = std::isnan(b.first);
+      if (an != bn) return bn;
+      if (!an && a.first != b.first) return a.first < b.first;
+      return a.second < b.second;
+    });
+    Out* col = out + o * m;
+    for (std::size_t l = 0; l < m; ++l) col[l] = static_cast<Out>(v[l].second + 1);
+  });
 }
 
 rt::Value linkOrder(const std::vector<std::int32_t>& nodeRow, const rt::Value& keys, bool negate) {

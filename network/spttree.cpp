@@ -6,21 +6,17 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "network/renumber.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace pelmora {
 
 namespace {
 
-std::atomic<int> gThreads{0};
-
 int resolveThreads(int threads) {
-  if (threads <= 0) threads = gThreads.load();
-  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
-  return std::max(threads, 1);
+  return threads > 0 ? threads : rt::threadCount();
 }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -328,10 +324,10 @@ bool SptSearch::settled(std::int32_t v) const {
 }
 
 void set_network_threads(int threads) {
-  gThreads.store(threads);
+  rt::setThreadCount(threads);
 }
 int network_threads() {
-  return resolveThreads(0);
+  return rt::threadCount();
 }
 
 SptNetwork::SptNetwork(std::size_t nodes, std::span<const std::int32_t> from,
@@ -443,15 +439,9 @@ void spttreefunc(const SptNetwork& net, std::span<const std::int32_t> origins,
     }
   };
 
-  if (T == 1) {
-    body(0);
-    return;
-  }
-  // The workers only search and add (nothing in them raises), so a plain join suffices.
-  std::vector<std::thread> pool;
-  for (int t = 1; t < T; ++t) pool.emplace_back([&, t] { body(t); });
-  body(0);
-  for (auto& th : pool) th.join();
+  // The workers meet at a barrier after each batch; they only search and add, and nothing in
+  // them raises, so none can leave the others waiting there.
+  rt::parallelTeam(static_cast<std::size_t>(T), [&](std::size_t t) { body(static_cast<int>(t)); });
 }
 
 namespace netdetail {

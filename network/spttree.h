@@ -19,7 +19,9 @@
 
 namespace pelmora {
 
-// Number of threads the network kernels use (0: one per hardware thread).
+// The thread-count setting of the run-time's parallel loop (rt::setThreadCount; 0: one per
+// hardware thread), under the name the network and probe kernels use; network_threads() is
+// rt::threadCount(), at least 1.
 void set_network_threads(int threads);
 int network_threads();
 

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
-#include <thread>
 #include <vector>
 
 #include "network/spttree.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 #include "runtime/value.h"
 
 namespace pelmora::probesim_detail {
@@ -93,28 +92,11 @@ inline rt::Value doubleMatrix(const rt::Value& v, std::size_t rows, std::size_t 
   return v.isDouble() ? v : v.as(rt::ClassId::Double);
 }
 
-// Runs fn(o) for every origin column, in parallel; every origin writes only its own column.
+// Runs fn(o) for every origin column, in parallel (rt::parallelFor); every origin writes only its
+// own column.
 template <class Fn>
 void forEachOrigin(std::size_t O, Fn fn) {
-  std::size_t T = std::min<std::size_t>(static_cast<std::size_t>(network_threads()), O);
-  if (T <= 1) {
-    for (std::size_t o = 0; o < O; ++o) fn(o);
-    return;
-  }
-  std::vector<std::thread> pool;
-  std::vector<std::exception_ptr> errors(T);
-  for (std::size_t t = 0; t < T; ++t) {
-    pool.emplace_back([&, t] {
-      try {
-        for (std::size_t o = t; o < O; o += T) fn(o);
-      } catch (...) {
-        errors[t] = std::current_exception();
-      }
-    });
-  }
-  for (auto& th : pool) th.join();
-  for (auto& e : errors)
-    if (e) std::rethrow_exception(e);
+  rt::parallelFor(O, 1, [&](std::size_t o, std::size_t) { fn(o); });
 }
 
 }  // namespace pelmora::probesim_detail

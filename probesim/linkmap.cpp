@@ -2,7 +2,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "graphics/progress.h"
 #include "graphics/waiting.h"
@@ -10,6 +9,7 @@
 #include "probesim/kernel_util.h"
 #include "probesim/matching.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 
 namespace pelmora {
 
@@ -17,33 +17,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 std::atomic<std::size_t> gL2LLimit{12000};
-
-// Runs fn(i) for i = 0 .. n-1 on up to `threads` threads; the first error (lowest i) is rethrown.
-template <class Fn>
-void parallelFor(std::size_t n, int threads, Fn fn) {
-  const std::size_t T = std::min<std::size_t>(std::max(threads, 1), n);
-  if (T <= 1) {
-    for (std::size_t i = 0; i < n; ++i) fn(i, 0);
-    return;
-  }
-  std::vector<std::exception_ptr> errors(n);
-  std::atomic<std::size_t> next{0};
-  auto body = [&](std::size_t t) {
-    for (std::size_t i = next.fetch_add(1); i < n; i = next.fetch_add(1)) {
-      try {
-        fn(i, t);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < T; ++t) pool.emplace_back(body, t);
-  body(0);
-  for (auto& th : pool) th.join();
-  for (auto& e : errors)
-    if (e) std::rethrow_exception(e);
-}
 
 // One origin's tree: its links, the compact node-to-node times between the from-nodes of tree
 // links and the reachable tree links of those nodes as bit rows.
@@ -180,12 +153,12 @@ LinkToLinkMap tree2tt_kernel(std::size_t N, std::span<const std::int32_t> from,
     if (progress)
       for (std::size_t k = k0; k < k0 + cnt; ++k)
         progress->update(static_cast<double>(k + 1) / static_cast<double>(K));
-    parallelFor(cnt, T, [&](std::size_t i, std::size_t) {
+    rt::parallelFor(cnt, 1, [&](std::size_t i, std::size_t) {
       const std::size_t k = k0 + i;
       trees[i].build(N, from, to, linktt, factors.data() + k * L, bw.data() + k * L, L);
     });
     const std::size_t blocks = std::min<std::size_t>(L, static_cast<std::size_t>(T) * 8);
-    parallelFor(blocks, T, [&](std::size_t b, std::size_t) {
+    rt::parallelFor(blocks, 1, [&](std::size_t b, std::size_t) {
       const std::size_t lo = L * b / blocks, hi = L * (b + 1) / blocks;
       for (std::size_t i = 0; i < cnt; ++i) trees[i].merge(map, from, to, lo, hi);
     });

@@ -1,10 +1,8 @@
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <set>
-#include <thread>
 
 #include "backgroundmap/antenna_geometry.h"
 #include "graphics/callbacks.h"
@@ -18,6 +16,7 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 #include "vokutils/windows.h"
 
 namespace pelmora {
@@ -180,22 +179,15 @@ rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Val
           outs[i].error = std::current_exception();
         }
       }
-      std::atomic<std::size_t> next{0};
-      auto body = [&](std::size_t t) {
-        for (std::size_t i = next.fetch_add(1); i < cnt; i = next.fetch_add(1)) {
-          if (outs[i].error) continue;
-          try {
-            matchOne(net, sp.get(), antennas, s, inputs[i], searches[t], outs[i]);
-          } catch (...) {
-            outs[i].error = std::current_exception();
-          }
+      // A trip's error is kept with the trip and raised when its turn to be reported comes.
+      rt::parallelFor(cnt, 1, [&](std::size_t i, std::size_t worker) {
+        if (outs[i].error) return;
+        try {
+          matchOne(net, sp.get(), antennas, s, inputs[i], searches[worker], outs[i]);
+        } catch (...) {
+          outs[i].error = std::current_exception();
         }
-      };
-      const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(T), cnt);
-      std::vector<std::thread> pool;
-      for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(body, t);
-      body(0);
-      for (auto& th : pool) th.join();
+      });
 
       for (std::size_t i = 0; i < cnt; ++i) {
         const std::size_t trip = b0 + i + 1;

@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <span>
-#include <thread>
 #include <type_traits>
 
 #include "graphics/object.h"
@@ -19,6 +18,7 @@
 #include "probesim/records.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 #include "runtime/random.h"
 #include "vokutils/console_log.h"
 
@@ -145,18 +145,12 @@ void forEachTrip(std::size_t K, gfx::Progress* bar, Body&& body) {
     }
   };
 
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < T; ++t)
-    pool.emplace_back([&] {
-      Stream g;
-      while (work(g)) {
-      }
-    });
-  {
+  // Worker 0, the calling thread, also moves the progress window between its chunks.
+  rt::parallelTeam(T, [&](std::size_t worker) {
     Stream g;
-    while (work(g)) advance();
-  }
-  for (auto& th : pool) th.join();
+    while (work(g))
+      if (worker == 0) advance();
+  });
   advance();
 
   std::size_t firstErr = chunks;
