@@ -52,7 +52,9 @@ void runCallback(Handle source, const Value& callback, const Value& event, bool 
     rt::runCallback(callback, ValueList{Value(source), event}, contextFor(source, fig));
   } catch (const ScriptFailure&) {
     throw;
-  } catch (...) {
+  } catch (const std::exception&) {
+    // Whatever the callback raised ends it, the run-time's errors and failures of the
+    // library alike ("Out of memory." for an allocation); the program goes on.
     rt::reportError();
   }
 }

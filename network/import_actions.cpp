@@ -58,7 +58,7 @@ Value ignore_intrazonal(Value OD, const Value& origs, const Value& destis) {
 
 void check_network_record(const Value& S, const std::string& fname) {
   if (!S.isStruct() || S.numel() != 1)
-    throw rt::Error(rt::sprintf("Variable S in file %s is not a network record", {Value(fname)}));
+    rt::raise("Variable S in file %s is not a network record", fname);
   auto field = [&](const char* n) -> const Value& {
     static const Value none;
     return S.isField(n) ? S.field(n) : none;

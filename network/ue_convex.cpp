@@ -55,7 +55,7 @@ std::string text(double x) {
 void tolvaicon(const std::string& hname) {
   try {
     rt::Registry::feval("icon", {rt::Value(101), rt::Value(hname), rt::Value("rafo.ico")}, 0);
-  } catch (...) {
+  } catch (const rt::Error&) {
     rt::Console::line("File rafo.ico niet gevonden");
   }
 }

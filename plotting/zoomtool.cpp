@@ -45,8 +45,7 @@ void runCommand(const Value& c, const Value& source, const Value& event) {
 
 Entry entryaction(Handle ax) {
   Value zm = getzoomdata(Value(ax));
-  if (!zm.isStruct())
-    throw rt::Error(rt::sprintf("zoomtool: axes %s carry no zoom tool", {Value(rt::num2str(ax))}));
+  if (!zm.isStruct()) rt::raise("zoomtool: axes %s carry no zoom tool", rt::num2str(ax));
   return {ax, std::move(zm), limitsRow(ax)};
 }
 

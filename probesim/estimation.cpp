@@ -250,7 +250,7 @@ rt::Value estimateflow(const rt::Value& nw) {
     double* e = estimate.mutableData<double>();
     for (std::size_t l = 0; l < n; ++l) e[l] = count[l];
     for (std::size_t i = 0; i < links.size(); ++i) e[n + links[i]] = mu(static_cast<long>(i));
-  } catch (...) {
+  } catch (const rt::Error&) {
     estimate = rt::Value();
     rt::reportError();
   }

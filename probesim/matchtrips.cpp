@@ -5,7 +5,6 @@
 #include <set>
 
 #include "backgroundmap/antenna_geometry.h"
-#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/progress.h"
 #include "graphics/waiting.h"
@@ -201,10 +200,8 @@ rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Val
             "R", outs[i].match.R.empty() ? rt::Value() : rt::Value::col(outs[i].match.R), trip);
       }
     }
-  } catch (const gfx::ScriptFailure&) {
-    throw;
-  } catch (...) {
-    rt::Console::line(rt::errorMessage(std::current_exception()));
+  } catch (const rt::Error&) {
+    rt::reportError();
     teletrips = rt::Value();
   }
   if (bar && bar->stopped()) {

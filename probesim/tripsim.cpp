@@ -438,7 +438,7 @@ bool routeStage(const rt::Value& origs, const rt::Value& nds, const rt::Value& l
     }
     sampleRoutes(net, F.data<double>(), trips, bar.get());
     return true;
-  } catch (...) {
+  } catch (const rt::Error&) {
     rt::reportError();
     trips.clear();
     return false;
@@ -572,7 +572,7 @@ bool quietStage(Fn fn) {
   try {
     fn();
     return true;
-  } catch (...) {
+  } catch (const rt::Error&) {
     return false;
   }
 }

@@ -19,18 +19,6 @@ LastError& last() {
 }
 }  // namespace
 
-void error(const std::string& message) {
-  throw Error(message);
-}
-
-void errorWithId(std::string identifier, const std::string& message) {
-  throw Error(message, std::move(identifier));
-}
-
-void rethrow(const Error& e) {
-  throw e;
-}
-
 std::string lasterr() {
   auto& l = last();
   std::lock_guard lock(l.mu);
@@ -74,16 +62,6 @@ std::string errorMessage() {
 
 void reportError() {
   Console::line(errorMessage());
-}
-
-bool runGuarded(const std::function<void()>& body) {
-  try {
-    body();
-    return true;
-  } catch (...) {
-    reportError();
-    return false;
-  }
 }
 
 }  // namespace rt

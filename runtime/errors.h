@@ -1,8 +1,14 @@
-// Raising, catching and reporting the run-time's errors.
+// Catching and reporting the run-time's errors.
+//
+// An error is an rt::Error (runtime/value.h) carrying its finished message. The one way to raise
+// one with a formatted message is rt::raise (runtime/format.h), with the run-time's sprintf
+// rules; the system's eprintf (vokutils/console_log.h) is the same call. A stage that catches
+// its errors catches rt::Error: allocation failures and logic errors (faults of the program, and
+// the failures of scripted tests) go through to the dispatcher of callbacks or the program's
+// main routine, which print their message.
 #pragma once
 
 #include <exception>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,21 +16,6 @@
 #include "runtime/value.h"
 
 namespace rt {
-
-// Raises an error with a finished message (no formatting applied), optionally with an
-// identifier such as "pelmora:import".
-[[noreturn]] void error(const std::string& message);
-[[noreturn]] void errorWithId(std::string identifier, const std::string& message);
-
-// Raises an error with an identifier and a message formatted by the run-time's sprintf
-// (rt::raise is the form without identifier).
-template <class... A>
-[[noreturn]] void raiseWithId(std::string identifier, std::string_view fmt, const A&... args) {
-  throw Error(sprintf(fmt, ValueList{Value(args)...}), std::move(identifier));
-}
-
-// Raises the same error again, message and identifier unchanged.
-[[noreturn]] void rethrow(const Error& e);
 
 // The message of the last error that was caught through errorMessage or reported by
 // reportError ("" until then), and its identifier.
@@ -43,10 +34,5 @@ std::string errorMessage();
 // Prints the message of the exception being handled on the console as one line and records it
 // as the last error (call it inside a catch block).
 void reportError();
-
-// Runs a callback body the way the dispatcher of callbacks does: an error that escapes it ends
-// the callback, its message is printed on the console and kept as the last error. Returns false
-// when the body raised.
-bool runGuarded(const std::function<void()>& body);
 
 }  // namespace rt

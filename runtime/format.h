@@ -19,7 +19,7 @@ std::string format(std::string_view fmt, const A&... args) {
   return sprintf(fmt, ValueList{Value(args)...});
 }
 
-// Raises rt::Error with the formatted message.
+// Raises rt::Error with the formatted message: the one way to raise a formatted error.
 template <class... A>
 [[noreturn]] void raise(std::string_view fmt, const A&... args) {
   throw Error(sprintf(fmt, ValueList{Value(args)...}));

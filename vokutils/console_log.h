@@ -20,7 +20,7 @@ void dprintf(std::string_view fmt, const A&... args) {
 // Raises an error whose message is the formatted text.
 template <class... A>
 [[noreturn]] void eprintf(std::string_view fmt, const A&... args) {
-  throw rt::Error(rt::sprintf(fmt, rt::ValueList{rt::Value(args)...}));
+  rt::raise(fmt, args...);
 }
 
 // Sounds the console bell and lets pending drawing finish, so that the sound and the window

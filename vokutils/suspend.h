@@ -3,6 +3,8 @@
 // deletion and the close box ignored, the busy pointer shown; and the restore of what was saved.
 #pragma once
 
+#include <exception>
+
 #include "graphics/object.h"
 
 namespace pelmora {
@@ -27,7 +29,7 @@ class SuspendedWindows {
   ~SuspendedWindows() {
     try {
       restore();
-    } catch (...) {
+    } catch (const std::exception&) {
       // A destructor must not throw; the windows that could be restored were restored.
     }
   }
