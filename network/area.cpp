@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "network/netconst.h"
 #include "runtime/geometry.h"
 #include "vokutils/lists.h"
 
@@ -91,21 +92,21 @@ std::vector<char> crossFlags(const rt::Value& nds, const rt::Value& lnks,
   const std::size_t N = nds.rows(), L = lnks.rows();
   std::vector<char> cross(links.size(), 0);
   if (links.empty()) return cross;
-  if (nds.cols() < 3 || lnks.cols() < 3) throw rt::Error("Index exceeds matrix dimensions.");
+  if (nds.cols() < NDSY || lnks.cols() < LNKTO) throw rt::Error("Index exceeds matrix dimensions.");
   const double* nd = nds.data<double>();
   const double* ln = lnks.data<double>();
   // Every link box is read first, so a bad node entry fails the whole call.
   std::vector<std::size_t> a(links.size()), b(links.size());
   for (std::size_t k = 0; k < links.size(); ++k) {
-    a[k] = nodeRow(ln[L + links[k]], N);
-    b[k] = nodeRow(ln[2 * L + links[k]], N);
+    a[k] = nodeRow(ln[colStart(LNKFROM, L) + links[k]], N);
+    b[k] = nodeRow(ln[colStart(LNKTO, L) + links[k]], N);
   }
   if (xv.empty()) return cross;
   const auto [mnx, mxx] = std::minmax_element(xv.begin(), xv.end());
   const auto [mny, mxy] = std::minmax_element(yv.begin(), yv.end());
   for (std::size_t k = 0; k < links.size(); ++k) {
-    const double x1 = nd[N + a[k]], y1 = nd[2 * N + a[k]];
-    const double x2 = nd[N + b[k]], y2 = nd[2 * N + b[k]];
+    const double x1 = nd[colStart(NDSX, N) + a[k]], y1 = nd[colStart(NDSY, N) + a[k]];
+    const double x2 = nd[colStart(NDSX, N) + b[k]], y2 = nd[colStart(NDSY, N) + b[k]];
     const bool xok = !(std::max(x1, x2) < *mnx || std::min(x1, x2) > *mxx);
     const bool yok = !(std::max(y1, y2) < *mny || std::min(y1, y2) > *mxy);
     if (xok && yok) cross[k] = netdetail::crossesEdges(x1, y1, x2, y2, xv, yv);
@@ -132,20 +133,22 @@ LinkArea classify(const rt::Value& nds, const rt::Value& lnks, const rt::Value& 
   const std::size_t N = nds.rows(), L = lnks.rows();
   LinkArea a;
   if (N > 0) {
-    if (nds.cols() < 3) throw rt::Error("Index exceeds matrix dimensions.");
+    if (nds.cols() < NDSY) throw rt::Error("Index exceeds matrix dimensions.");
     const double* nd = nds.data<double>();
     for (std::size_t i = 0; i < N; ++i)
-      if (!xv.empty() && rt::inpolygon(nd[N + i], nd[2 * N + i], xv, yv))
+      if (!xv.empty() &&
+          rt::inpolygon(nd[colStart(NDSX, N) + i], nd[colStart(NDSY, N) + i], xv, yv))
         a.insideIds.push_back(nd[i]);
   }
   a.from.assign(L, 0);
   a.to.assign(L, 0);
   a.through.assign(L, 0);
   if (L == 0) return a;
-  if (lnks.cols() < 3) throw rt::Error("Index exceeds matrix dimensions.");
+  if (lnks.cols() < LNKTO) throw rt::Error("Index exceeds matrix dimensions.");
   const double* ln = lnks.data<double>();
   const std::vector<std::size_t> fi = is_in(std::span<const double>(ln + L, L), a.insideIds);
-  const std::vector<std::size_t> ti = is_in(std::span<const double>(ln + 2 * L, L), a.insideIds);
+  const std::vector<std::size_t> ti =
+      is_in(std::span<const double>(ln + colStart(LNKTO, L), L), a.insideIds);
   std::vector<std::size_t> external;
   for (std::size_t k = 0; k < L; ++k) {
     a.from[k] = fi[k] != 0;
@@ -226,7 +229,8 @@ AreaCut in_2d_area(const rt::Value& nds_, const rt::Value& lnks_, const rt::Valu
   for (std::size_t k = 0; k < L; ++k) {
     if (!(a.from[k] || a.to[k] || a.through[k])) continue;
     kept.push_back(k);
-    const double from = lnks.numAt0(L + k), to = lnks.numAt0(2 * L + k);
+    const double from = lnks.numAt0(colStart(LNKFROM, L) + k),
+                 to = lnks.numAt0(colStart(LNKTO, L) + k);
     ends.push_back(from);
     ends.push_back(to);
     if ((a.from[k] && !a.to[k]) || a.through[k]) extDest.push_back(to);
@@ -281,7 +285,7 @@ LimitedNetwork limit_nw(const rt::Value& nds_, const rt::Value& lnks_, const rt:
   std::vector<std::size_t> keptNodes;
   std::vector<double> keptIds;
   for (std::size_t i = 0; i < N; ++i) {
-    const double x = nds.numAt0(N + i), y = nds.numAt0(2 * N + i);
+    const double x = nds.numAt0(colStart(NDSX, N) + i), y = nds.numAt0(colStart(NDSY, N) + i);
     if (x > rx[0] && x < rx[1] && y > ry[0] && y < ry[1]) {
       keptNodes.push_back(i);
       keptIds.push_back(nds.numAt0(i));
@@ -292,9 +296,9 @@ LimitedNetwork limit_nw(const rt::Value& nds_, const rt::Value& lnks_, const rt:
   std::vector<std::size_t> keptLinks;
   if (L > 0) {
     const std::vector<std::size_t> fa =
-        is_in(std::span<const double>(lnks.data<double>() + L, L), keptIds);
+        is_in(std::span<const double>(lnks.data<double>() + colStart(LNKFROM, L), L), keptIds);
     const std::vector<std::size_t> tb =
-        is_in(std::span<const double>(lnks.data<double>() + 2 * L, L), keptIds);
+        is_in(std::span<const double>(lnks.data<double>() + colStart(LNKTO, L), L), keptIds);
     for (std::size_t k = 0; k < L; ++k)
       if (fa[k] && tb[k]) keptLinks.push_back(k);
   }

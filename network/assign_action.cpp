@@ -62,8 +62,9 @@ void nw_assign(const Value&, const Value&) {
       network.setField("BWlinks", orders.at(1));
       dispdump("Compute weighted path lengths");
       const Value dst =
-          rt::Registry::feval("route2tt",
-                              {origs, nds, lnks, destis, factors, orders.at(0), column(lnks, 4)}, 1)
+          rt::Registry::feval(
+              "route2tt", {origs, nds, lnks, destis, factors, orders.at(0), column(lnks, LNKLEN)},
+              1)
               .at(0);
       network.setField("ue_ODdst", dst);
       network.setField("ue_ODcst",

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "network/area.h"
+#include "network/netconst.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
 #include "vokutils/console_log.h"
@@ -100,13 +101,13 @@ NetCheck check(const Style& st, const rt::Value& nds, const rt::Value& lnks,
   // Tests 2 to 5: links.
   const std::size_t L = lnks.rows();
   if (L > 0) {
-    if (lnks.cols() < 4) throw rt::Error("Index exceeds matrix dimensions.");
+    if (lnks.cols() < LNKLEN) throw rt::Error("Index exceeds matrix dimensions.");
     std::vector<double> id(L), a(L), b(L), len(L);
     for (std::size_t k = 0; k < L; ++k) {
-      id[k] = lnks.numAt0(k);
-      a[k] = lnks.numAt0(L + k);
-      b[k] = lnks.numAt0(2 * L + k);
-      len[k] = lnks.numAt0(3 * L + k);
+      id[k] = lnks.numAt0(colStart(LNKID, L) + k);
+      a[k] = lnks.numAt0(colStart(LNKFROM, L) + k);
+      b[k] = lnks.numAt0(colStart(LNKTO, L) + k);
+      len[k] = lnks.numAt0(colStart(LNKLEN, L) + k);
     }
     const std::vector<std::size_t> ap = is_in(a, nodeIds), bp = is_in(b, nodeIds);
     r.a_nd_ptr = indexColumn(ap);

@@ -64,10 +64,10 @@ void check_network_record(const Value& S, const std::string& fname) {
     return S.isField(n) ? S.field(n) : none;
   };
   const Value& nds = field("nds");
-  if (!nds.isEmpty() && !(isRealNumeric(nds) && nds.cols() == 3))
+  if (!nds.isEmpty() && !(isRealNumeric(nds) && nds.cols() == NDSY))
     badField(fname, "nds", "must be a numeric table with 3 columns");
   const Value& lnks = field("lnks");
-  if (!lnks.isEmpty() && !(isRealNumeric(lnks) && lnks.cols() >= 11))
+  if (!lnks.isEmpty() && !(isRealNumeric(lnks) && lnks.cols() >= LNKCOLS))
     badField(fname, "lnks", "must be a numeric table with at least 11 columns");
   for (const char* n : {"origs", "destis"}) {
     const Value& z = field(n);

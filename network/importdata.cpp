@@ -96,15 +96,16 @@ void reportMissingZones(const std::vector<double>& ids, const std::vector<std::s
 // A link table under construction, filled row by row into column-major storage.
 class LinkTable {
  public:
-  explicit LinkTable(std::size_t rows) : rows_(rows), v_(Value::zeros(rows, 11)) {
+  explicit LinkTable(std::size_t rows) : rows_(rows), v_(Value::zeros(rows, LNKCOLS)) {
     d_ = v_.mutableData<double>();
   }
   void put(std::size_t r, std::initializer_list<double> cols) {
     std::size_t c = 0;
     for (double x : cols) d_[(c++) * rows_ + r] = x;
   }
-  double at(std::size_t r, std::size_t c) const { return d_[c * rows_ + r]; }
-  double& ref(std::size_t r, std::size_t c) { return d_[c * rows_ + r]; }
+  // Column c by its name (1-based).
+  double at(std::size_t r, std::size_t c) const { return d_[colStart(c, rows_) + r]; }
+  double& ref(std::size_t r, std::size_t c) { return d_[colStart(c, rows_) + r]; }
   Value take() { return std::move(v_); }
 
  private:
@@ -192,14 +193,14 @@ Value netconvert(const Value& data) {
   const std::vector<double> sfClass = doubles(sf.field("classID"));
   const std::vector<double> sfIC = doubles(sf.field("IC"));
   const std::vector<double> sfSpeed = doubles(sf.field("speed"));
-  Value speedflow = Value::zeros(sfClass.size(), 3);
+  Value speedflow = Value::zeros(sfClass.size(), SFSPEED);
   {
     double* s = speedflow.mutableData<double>();
     const std::size_t n = sfClass.size();
     for (std::size_t i = 0; i < n; ++i) {
-      s[i] = sfClass[i];
-      s[n + i] = sfIC[i] / 100;
-      s[2 * n + i] = sfSpeed[i];
+      s[colStart(SFCLASS, n) + i] = sfClass[i];
+      s[colStart(SFRATIO, n) + i] = sfIC[i] / 100;
+      s[colStart(SFSPEED, n) + i] = sfSpeed[i];
     }
   }
 
@@ -208,12 +209,14 @@ Value netconvert(const Value& data) {
   const std::vector<double> nid = doubles(nodes.field("ID"));
   const std::vector<double> nx = doubles(nodes.field("x")), ny = doubles(nodes.field("y"));
   const std::size_t N = Z + nid.size();
-  Value nds = Value::zeros(N, 3);
+  Value nds = Value::zeros(N, NDSY);
   {
-    double* p = nds.mutableData<double>();
-    for (std::size_t i = 0; i < Z; ++i) p[i] = zoneIds[i], p[N + i] = zx[i], p[2 * N + i] = zy[i];
+    double* id = nds.mutableData<double>() + colStart(NDSID, N);
+    double* x = nds.mutableData<double>() + colStart(NDSX, N);
+    double* y = nds.mutableData<double>() + colStart(NDSY, N);
+    for (std::size_t i = 0; i < Z; ++i) id[i] = zoneIds[i], x[i] = zx[i], y[i] = zy[i];
     for (std::size_t i = 0; i < nid.size(); ++i)
-      p[Z + i] = nid[i], p[N + Z + i] = nx[i], p[2 * N + Z + i] = ny[i];
+      id[Z + i] = nid[i], x[Z + i] = nx[i], y[Z + i] = ny[i];
   }
 
   dispdump("Create links ...");
@@ -245,7 +248,7 @@ Value netconvert(const Value& data) {
     T.put(r, {double(r + 1), id1[i], id2[i], len[i], 0, capindFW[i], timeFW[i], capFW[i], C.FWLINK,
               lanesFW[i], typeFW[i]});
   for (std::size_t k = 0; k < r; ++k)
-    if (T.at(k, 3) == 0) {
+    if (T.at(k, LNKLEN) == 0) {
       dispdump("Some links have zero length, No speed data will be available for these links");
       break;
     }
@@ -263,24 +266,25 @@ Value netconvert(const Value& data) {
   std::vector<std::size_t> byClass;
   byClass.reserve(L);
   for (std::size_t k = 0; k < L; ++k)
-    if (T.at(k, 5) != C.ACCESSEGRESS) byClass.push_back(k);
-  std::stable_sort(byClass.begin(), byClass.end(),
-                   [&](std::size_t a, std::size_t b) { return T.at(a, 5) < T.at(b, 5); });
+    if (T.at(k, LNKTYPE) != C.ACCESSEGRESS) byClass.push_back(k);
+  std::stable_sort(byClass.begin(), byClass.end(), [&](std::size_t a, std::size_t b) {
+    return T.at(a, LNKTYPE) < T.at(b, LNKTYPE);
+  });
   bool invalid = false;
   for (std::size_t g = 0; g < byClass.size();) {
-    const double cls = T.at(byClass[g], 5);
+    const double cls = T.at(byClass[g], LNKTYPE);
     std::size_t e = g;
-    while (e < byClass.size() && T.at(byClass[e], 5) == cls) ++e;
+    while (e < byClass.size() && T.at(byClass[e], LNKTYPE) == cls) ++e;
     if (e == g) ++e;  // a class that is not a number forms a group of one
     if (!std::binary_search(curveClasses.begin(), curveClasses.end(), cls)) {
       std::vector<std::size_t> members(byClass.begin() + g, byClass.begin() + e);
       std::sort(members.begin(), members.end());
-      for (std::size_t k : members) T.ref(k, 5) = C.FIXTT;
+      for (std::size_t k : members) T.ref(k, LNKTYPE) = C.FIXTT;
       dispdump(rt::sprintf("For link type %d no speed-flow curve exists (%d links)",
                            {Value(cls), Value(double(members.size()))}));
       std::vector<std::size_t> zeroTime;
       for (std::size_t k : members)
-        if (T.at(k, 6) == 0) zeroTime.push_back(static_cast<std::size_t>(T.at(k, 0)));
+        if (T.at(k, LNKTIME) == 0) zeroTime.push_back(static_cast<std::size_t>(T.at(k, LNKID)));
       if (!zeroTime.empty()) {
         dispdump("Within this speed flow class the following links have zero travel time:");
         reportPositions(zeroTime);
@@ -293,7 +297,7 @@ Value netconvert(const Value& data) {
 
   std::size_t infinite = 0;
   for (std::size_t k = 0; k < L; ++k)
-    if (T.at(k, 7) == 0 && T.at(k, 5) != C.ACCESSEGRESS) ++infinite;
+    if (T.at(k, LNKCAP) == 0 && T.at(k, LNKTYPE) != C.ACCESSEGRESS) ++infinite;
   if (infinite > 0)
     dispdump(rt::sprintf("%d links found with infinite capacity (feeder links excluded)",
                          {Value(double(infinite))}));
@@ -367,7 +371,8 @@ ImportResult importdata(const Value& Option_, const std::string& pth) {
     std::vector<double> used;
     used.reserve(2 * L);
     const double* l = lnks.isEmpty() ? nullptr : lnks.data<double>();
-    for (std::size_t k = 0; k < L; ++k) used.push_back(l[L + k]), used.push_back(l[2 * L + k]);
+    for (std::size_t k = 0; k < L; ++k)
+      used.push_back(l[colStart(LNKFROM, L) + k]), used.push_back(l[colStart(LNKTO, L) + k]);
     used = distinctSorted(std::move(used));
     std::vector<std::size_t> keep;
     const double* p = N ? nds.data<double>() : nullptr;

@@ -53,18 +53,19 @@ Net readNet(const rt::Value& nds, const rt::Value& lnks) {
   n.N = nds.rows();
   n.L = lnks.rows();
   if (n.L == 0) return n;
-  if (nds.cols() < 3 || lnks.cols() < 4) throw rt::Error("Index exceeds matrix dimensions.");
+  if (nds.cols() < NDSY || lnks.cols() < LNKLEN)
+    throw rt::Error("Index exceeds matrix dimensions.");
   const double* nd = nds.data<double>();
   const double* ln = lnks.data<double>();
-  n.x.assign(nd + n.N, nd + 2 * n.N);
-  n.y.assign(nd + 2 * n.N, nd + 3 * n.N);
+  n.x.assign(nd + colStart(NDSX, n.N), nd + colStart(NDSX, n.N) + n.N);
+  n.y.assign(nd + colStart(NDSY, n.N), nd + colStart(NDSY, n.N) + n.N);
   n.from.resize(n.L);
   n.to.resize(n.L);
   for (std::size_t k = 0; k < n.L; ++k) {
-    n.from[k] = nodeRow(ln[n.L + k], n.N);
-    n.to[k] = nodeRow(ln[2 * n.L + k], n.N);
+    n.from[k] = nodeRow(ln[colStart(LNKFROM, n.L) + k], n.N);
+    n.to[k] = nodeRow(ln[colStart(LNKTO, n.L) + k], n.N);
   }
-  n.len.assign(ln + 3 * n.L, ln + 4 * n.L);
+  n.len.assign(ln + colStart(LNKLEN, n.L), ln + colStart(LNKLEN, n.L) + n.L);
   return n;
 }
 

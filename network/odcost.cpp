@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <numeric>
 
+#include "network/netconst.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
 #include "runtime/format.h"
@@ -28,7 +29,7 @@ std::vector<double> zonePenalties(const std::vector<double>& zones, const rt::Va
   std::vector<char> allOfKind(zones.size(), 1);
   if (!lnks.isEmpty()) {
     auto ends = netdetail::column(lnks, endColumn);
-    auto kinds = netdetail::column(lnks, 9);
+    auto kinds = netdetail::column(lnks, LNKKIND);
     for (std::size_t l = 0; l < ends.size(); ++l) {
       const std::size_t z = index.find(ends[l]);
       if (z == 0) continue;
@@ -57,7 +58,7 @@ rt::Value viewer_odcost(const rt::Value& C, const rt::Value& NdsCstIn, const rt:
                   lnks = asDoubleValue(lnksIn);
   const std::vector<double> origs = asDoubleValue(origsIn).toDoubles();
   const std::vector<double> destis = asDoubleValue(destisIn).toDoubles();
-  if (!lnks.isEmpty() && lnks.cols() < 9) throw rt::Error("Index exceeds matrix dimensions.");
+  if (!lnks.isEmpty() && lnks.cols() < LNKKIND) throw rt::Error("Index exceeds matrix dimensions.");
 
   const std::vector<double> po =
       zonePenalties(origs, lnks, 2, ACCESS, LARGETIME, "Origin %d not connected to network");
@@ -66,7 +67,7 @@ rt::Value viewer_odcost(const rt::Value& C, const rt::Value& NdsCstIn, const rt:
 
   const std::size_t n = nds.rows(), O = origs.size(), D = destis.size();
   if (NdsCst.cols() != O || NdsCst.rows() != n) throw rt::Error("Index exceeds matrix dimensions.");
-  netdetail::IdIndex index(n ? netdetail::column(nds, 1) : std::span<const double>{});
+  netdetail::IdIndex index(n ? netdetail::column(nds, NDSID) : std::span<const double>{});
   rt::Value out = rt::Value::zeros(D, O);
   double* p = out.mutableData<double>();
   const double* c = NdsCst.isEmpty() ? nullptr : NdsCst.data<double>();
@@ -146,7 +147,7 @@ rt::ValueList sortlinks(const rt::Value& ndsIn, const rt::Value& lnksIn, const r
   const rt::Value nds = asDoubleValue(ndsIn), lnks = asDoubleValue(lnksIn),
                   keys = asDoubleValue(OrigcstIn);
   const std::size_t n = nds.rows();
-  netdetail::IdIndex index(n ? netdetail::column(nds, 1) : std::span<const double>{});
+  netdetail::IdIndex index(n ? netdetail::column(nds, NDSID) : std::span<const double>{});
   // Every link end must have a row of keys.
   const std::size_t keyRows = keys.isEmpty() ? n : keys.rows();
   if (!keys.isEmpty() && keyRows != n) throw rt::Error("Index exceeds matrix dimensions.");

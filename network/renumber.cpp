@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "network/netconst.h"
+
 namespace pelmora {
 
 namespace netdetail {
@@ -55,19 +57,20 @@ Renumbered renumber(const rt::Value& nds, const rt::Value& lnks, const rt::Value
                     const rt::Value& destis) {
   if (nds.isEmpty()) return {nds, lnks, origs, destis};
   rt::Value n = asDouble(nds);
-  auto ids = netdetail::column(n, 1);
+  auto ids = netdetail::column(n, NDSID);
   if (netdetail::isOneToN(ids)) return {nds, lnks, origs, destis};
   netdetail::IdIndex index(ids);
 
   rt::Value l = asDouble(lnks);
   if (!l.isEmpty()) {
-    if (l.cols() < 3) throw rt::Error("Index exceeds matrix dimensions.");
+    if (l.cols() < LNKTO) throw rt::Error("Index exceeds matrix dimensions.");
     double* p = l.mutableData<double>();
     const std::size_t m = l.rows();
-    for (std::size_t i = 0; i < 2 * m; ++i) {
-      double& id = p[m + i];  // columns 2 and 3
-      id = static_cast<double>(index.find(id));
-    }
+    for (const std::size_t c : {LNKFROM, LNKTO})
+      for (std::size_t i = 0; i < m; ++i) {
+        double& id = p[colStart(c, m) + i];
+        id = static_cast<double>(index.find(id));
+      }
   }
   Renumbered r{n, l, translated(origs, index), translated(destis, index)};
   double* p = r.nds.mutableData<double>();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "network/netconst.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
 
@@ -101,7 +102,7 @@ SptasResult sptasfunc(const rt::Value& origs, const rt::Value& nds, const rt::Va
     for (double& d : ndIds) d = std::trunc(d);
   }
   const NodeIds ids(std::move(ndIds));
-  if (m > 0 && lnks.cols() < 4) throw rt::Error("Index exceeds matrix dimensions.");
+  if (m > 0 && lnks.cols() < RTECOST) throw rt::Error("Index exceeds matrix dimensions.");
   const rt::Value L =
       m == 0 ? rt::Value() : (lnks.isDouble() ? lnks : lnks.as(rt::ClassId::Double));
   const double* ln = m == 0 ? nullptr : L.data<double>();
@@ -112,9 +113,9 @@ SptasResult sptasfunc(const rt::Value& origs, const rt::Value& nds, const rt::Va
   std::vector<double> linkCost(m);
   std::vector<std::size_t> outStart(n + 1, 0);
   for (std::size_t k = 0; k < m; ++k) {
-    linkTo[k] = ids.find(std::trunc(ln[2 * m + k]));
-    linkCost[k] = ln[3 * m + k];
-    const auto [lo, hi] = ids.range(std::trunc(ln[m + k]));
+    linkTo[k] = ids.find(std::trunc(ln[colStart(LNKTO, m) + k]));
+    linkCost[k] = ln[colStart(RTECOST, m) + k];
+    const auto [lo, hi] = ids.range(std::trunc(ln[colStart(LNKFROM, m) + k]));
     for (std::size_t e = lo; e < hi; ++e) ++outStart[ids.rowAt(e) + 1];
   }
   for (std::size_t i = 0; i < n; ++i) outStart[i + 1] += outStart[i];

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "network/netconst.h"
 #include "network/renumber.h"
 #include "runtime/format.h"
 #include "runtime/parallel.h"
@@ -470,7 +471,7 @@ rt::Value asDoubleValue(const rt::Value& v) {
 void linkEnds(const rt::Value& lnks, std::size_t n, const netdetail::IdIndex* index,
               std::vector<std::int32_t>& from, std::vector<std::int32_t>& to) {
   const std::size_t m = lnks.rows();
-  auto f = netdetail::column(lnks, 2), t = netdetail::column(lnks, 3);
+  auto f = netdetail::column(lnks, LNKFROM), t = netdetail::column(lnks, LNKTO);
   from.resize(m);
   to.resize(m);
   auto row = [&](double id, std::size_t l, const char* end) {
@@ -514,11 +515,11 @@ SptProblem sptprepare(const rt::ValueList& args, bool load) {
     if (p.OD.cols() != origs.numel())
       throw rt::Error("Size of OD matrix does not match with origins and/or destinations");
   }
-  if (lnks.cols() < 4 && !(lnks.isEmpty() && !load))
+  if (lnks.cols() < RTECOST && !(lnks.isEmpty() && !load))
     throw rt::Error("The links table should at least have 4 columns");
 
   const std::size_t n = nds.rows();
-  std::span<const double> ids = n ? netdetail::column(nds, 1) : std::span<const double>{};
+  std::span<const double> ids = n ? netdetail::column(nds, NDSID) : std::span<const double>{};
   std::unique_ptr<netdetail::IdIndex> index;
   if (!netdetail::isOneToN(ids)) index = std::make_unique<netdetail::IdIndex>(ids);
 
@@ -527,7 +528,7 @@ SptProblem sptprepare(const rt::ValueList& args, bool load) {
   p.origins = nodeRows(origs, n, index.get(), "Origin");
   if (load) p.destRows = nodeRows(destis, n, index.get(), "Destination");
   std::span<const double> cost =
-      lnks.isEmpty() ? std::span<const double>{} : netdetail::column(lnks, 4);
+      lnks.isEmpty() ? std::span<const double>{} : netdetail::column(lnks, RTECOST);
   p.net = SptNetwork(n, from, to, cost);
   p.load = load;
   return p;

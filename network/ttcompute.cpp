@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "network/netconst.h"
 #include "network/renumber.h"
 
 namespace pelmora {
@@ -56,17 +57,17 @@ TtModel::TtModel(const rt::Value& C, const rt::Value& lnksIn, const rt::Value& s
   const rt::Value lnks = asDoubleValue(lnksIn);
   const rt::Value sf = asDoubleValue(sfIn);
   const std::size_t m = lnks.rows();
-  if (m > 0 && lnks.cols() < 8) throw rt::Error("Index exceeds matrix dimensions.");
-  if (!sf.isEmpty() && sf.cols() < 3) throw rt::Error("Index exceeds matrix dimensions.");
+  if (m > 0 && lnks.cols() < LNKCAP) throw rt::Error("Index exceeds matrix dimensions.");
+  if (!sf.isEmpty() && sf.cols() < SFSPEED) throw rt::Error("Index exceeds matrix dimensions.");
 
   // Curves by ascending class ID, points by ascending ratio (stable).
   std::vector<double> classes;
   std::vector<std::size_t> rows;
   std::span<const double> scls, sx, sy;
   if (!sf.isEmpty()) {
-    scls = netdetail::column(sf, 1);
-    sx = netdetail::column(sf, 2);
-    sy = netdetail::column(sf, 3);
+    scls = netdetail::column(sf, SFCLASS);
+    sx = netdetail::column(sf, SFRATIO);
+    sy = netdetail::column(sf, SFSPEED);
   }
   // Points without a class or a ratio belong to no curve.
   for (std::size_t r = 0; r < scls.size(); ++r)
@@ -95,8 +96,8 @@ TtModel::TtModel(const rt::Value& C, const rt::Value& lnksIn, const rt::Value& s
   capacity_.resize(m);
   fixed_.resize(m);
   if (m == 0) return;
-  auto len = netdetail::column(lnks, 4), cls = netdetail::column(lnks, 6),
-       tim = netdetail::column(lnks, 7), cap = netdetail::column(lnks, 8);
+  auto len = netdetail::column(lnks, LNKLEN), cls = netdetail::column(lnks, LNKTYPE),
+       tim = netdetail::column(lnks, LNKTIME), cap = netdetail::column(lnks, LNKCAP);
   for (std::size_t l = 0; l < m; ++l) {
     length_[l] = len[l];
     capacity_[l] = cap[l];

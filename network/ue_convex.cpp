@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "network/netconst.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
 #include "runtime/console.h"
@@ -212,11 +213,12 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
   const Renumbered r = renumber(ndsIn, lnksIn, origsIn, destisIn);
   const rt::Value lnks = r.lnks.isDouble() ? r.lnks : r.lnks.as(rt::ClassId::Double);
   const std::size_t m = lnks.rows(), n = r.nds.rows();
-  // The routing table: columns 1 to 4 of the link table, column 4 the routing cost.
-  rt::Value routing = rt::Value::zeros(m, 4);
+  // The routing table: the first columns of the link table, the routing cost in RTECOST.
+  rt::Value routing = rt::Value::zeros(m, RTECOST);
   if (m) {
-    if (lnks.cols() < 4) throw rt::Error("The links table should at least have 4 columns");
-    std::copy(lnks.data<double>(), lnks.data<double>() + 4 * m, routing.mutableData<double>());
+    if (lnks.cols() < RTECOST) throw rt::Error("The links table should at least have 4 columns");
+    std::copy(lnks.data<double>(), lnks.data<double>() + colStart(RTECOST + 1, m),
+              routing.mutableData<double>());
   }
   double lastWeight = 1;
   double dim = std::min(3.0, maxdim);
@@ -226,7 +228,7 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
   dispdump(rt::format("Start iteration %d(%d) (AON assignment based on free flows)", 1, maxiter));
   Eigen::VectorXd tt, t;
   speeds(speedfun, Eigen::VectorXd::Zero(static_cast<Eigen::Index>(m)), speeddat, &tt, nullptr);
-  std::copy(tt.data(), tt.data() + m, routing.mutableData<double>() + 3 * m);
+  std::copy(tt.data(), tt.data() + m, routing.mutableData<double>() + colStart(RTECOST, m));
   SptProblem prob = sptprepare({r.origs, r.nds, routing, r.destis, OD}, true);
   const SptTrips trips = prob.trips();
   const std::size_t O = prob.origins.size();

@@ -9,6 +9,7 @@
 #include "graphics/plot.h"
 #include "graphics/progress.h"
 #include "graphics/waiting.h"
+#include "network/netconst.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
 #include "network/ue_convex.h"
@@ -70,9 +71,10 @@ rt::ValueList pickflow(const rt::ValueList& a, int) {
   const auto index = static_cast<std::size_t>(getclicked(obj));
   if (index == 0) return {};
   std::vector<std::string> rows{
-      rt::format("IDS:   Link %5d Anode %5d Bnode %5d Cost %.2f", lnksOrig(index, 1),
-                 lnksOrig(index, 2), lnksOrig(index, 3), tt(index)),
-      rt::format("INDEX: Link %5d Anode %5d Bnode %5d ", index, lnks(index, 2), lnks(index, 3)),
+      rt::format("IDS:   Link %5d Anode %5d Bnode %5d Cost %.2f", lnksOrig(index, LNKID),
+                 lnksOrig(index, LNKFROM), lnksOrig(index, LNKTO), tt(index)),
+      rt::format("INDEX: Link %5d Anode %5d Bnode %5d ", index, lnks(index, LNKFROM),
+                 lnks(index, LNKTO)),
       rt::format("%20s:%9.2f", "UE flow", xd.at(index - 1)),
       rt::format("%20s:%9.2f", "Org Based flow", yd.at(index - 1))};
   rt::Value block = rt::Value::charMatrix(rows);
@@ -206,7 +208,7 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
   Renumbered r = renumber(nds, lnks, origs, destis);
   const std::size_t N = r.nds.rows(), L = r.lnks.rows(), O = r.origs.numel();
   const std::size_t D = r.destis.numel();
-  const auto A = nodeColumn(r.lnks, 2, N), B = nodeColumn(r.lnks, 3, N);
+  const auto A = nodeColumn(r.lnks, LNKFROM, N), B = nodeColumn(r.lnks, LNKTO, N);
   const auto orig = nodeList(r.origs, N, "Origin");
   const auto dest = nodeList(r.destis, N, "Destination");
   requireMatrix(OD, "The OD matrix");

@@ -3,6 +3,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "network/netconst.h"
 #include "network/renumber.h"
 #include "probesim/kernel_util.h"
 #include "probesim/matching.h"
@@ -119,7 +120,8 @@ rt::Value derive_pnts(const rt::Value& nds, const rt::Value& lnks, const rt::Val
   using namespace probesim_detail;
   const Renumbered rn = renumber(nds, lnks);
   const std::size_t N = rn.nds.rows(), L = rn.lnks.rows();
-  const std::vector<std::int32_t> from = nodeColumn(rn.lnks, 2, N), to = nodeColumn(rn.lnks, 3, N);
+  const std::vector<std::int32_t> from = nodeColumn(rn.lnks, LNKFROM, N),
+                                  to = nodeColumn(rn.lnks, LNKTO, N);
   PointLinks pl;
   pl.length = lnk_lengths.toDoubles();
   pl.tt = lnk_tts.toDoubles();
@@ -128,17 +130,17 @@ rt::Value derive_pnts(const rt::Value& nds, const rt::Value& lnks, const rt::Val
   for (std::size_t k = 0; k < L; ++k) {
     pl.id.push_back(rn.lnks.numAt0(k));
     pl.xa.push_back(rn.nds.numAt0(N + from[k]));
-    pl.ya.push_back(rn.nds.numAt0(2 * N + from[k]));
+    pl.ya.push_back(rn.nds.numAt0(colStart(NDSY, N) + from[k]));
     pl.xb.push_back(rn.nds.numAt0(N + to[k]));
-    pl.yb.push_back(rn.nds.numAt0(2 * N + to[k]));
+    pl.yb.push_back(rn.nds.numAt0(colStart(NDSY, N) + to[k]));
   }
   std::vector<double> rx, ry;
   if (!txy.isEmpty()) {
-    if (txy.cols() < 3) throw rt::Error("Index exceeds matrix dimensions.");
+    if (txy.cols() < TXYY) throw rt::Error("Index exceeds matrix dimensions.");
     const std::size_t R = txy.rows();
     for (std::size_t r = 0; r < R; ++r) {
-      rx.push_back(txy.numAt0(R + r));
-      ry.push_back(txy.numAt0(2 * R + r));
+      rx.push_back(txy.numAt0(colStart(TXYX, R) + r));
+      ry.push_back(txy.numAt0(colStart(TXYY, R) + r));
     }
   }
   std::vector<std::string> log;
@@ -146,34 +148,31 @@ rt::Value derive_pnts(const rt::Value& nds, const rt::Value& lnks, const rt::Val
                                        static_cast<std::size_t>(std::max(MAXP, 0.0)), log);
   for (const auto& l : log) rt::Console::line(l);
   const std::size_t n = pnts.size();
-  rt::Value out = rt::Value::zeros(n, 6);
+  rt::Value out = rt::Value::zeros(n, PNTCOLS);
   double* d = out.mutableData<double>();
   for (std::size_t i = 0; i < n; ++i) {
     const CandPoint& c = pnts[i];
-    d[i] = c.x;
-    d[n + i] = c.y;
-    d[2 * n + i] = c.linkId;
-    d[3 * n + i] = c.lambda;
-    d[4 * n + i] = c.row + 1.0;
-    d[5 * n + i] = c.tt;
+    d[colStart(PNTX, n) + i] = c.x;
+    d[colStart(PNTY, n) + i] = c.y;
+    d[colStart(PNTLINK, n) + i] = c.linkId;
+    d[colStart(PNTLAMBDA, n) + i] = c.lambda;
+    d[colStart(PNTROW, n) + i] = c.row + 1.0;
+    d[colStart(PNTTT, n) + i] = c.tt;
   }
   return out;
 }
 
 rt::Value cmp_travtm(const rt::Value& pnts, const rt::Value& L2L) {
   const std::size_t n = pnts.rows(), S = L2L.rows();
-  if (n > 0 && pnts.cols() < 6) throw rt::Error("Index exceeds matrix dimensions.");
+  if (n > 0 && pnts.cols() < PNTCOLS) throw rt::Error("Index exceeds matrix dimensions.");
   std::vector<CandPoint> p(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double r = pnts.numAt0(4 * n + i);
+    const double r = pnts.numAt0(colStart(PNTROW, n) + i);
     if (!(r >= 1 && r <= static_cast<double>(S) && r == std::floor(r)) || L2L.cols() != S)
       throw rt::Error("Index exceeds matrix dimensions.");
-    p[i] = {pnts.numAt0(i),
-            pnts.numAt0(n + i),
-            pnts.numAt0(2 * n + i),
-            pnts.numAt0(3 * n + i),
-            static_cast<std::int32_t>(r) - 1,
-            pnts.numAt0(5 * n + i)};
+    p[i] = {pnts.numAt0(colStart(PNTX, n) + i),    pnts.numAt0(colStart(PNTY, n) + i),
+            pnts.numAt0(colStart(PNTLINK, n) + i), pnts.numAt0(colStart(PNTLAMBDA, n) + i),
+            static_cast<std::int32_t>(r) - 1,      pnts.numAt0(colStart(PNTTT, n) + i)};
   }
   rt::Value out = rt::Value::zeros(n, n);
   double* d = out.mutableData<double>();

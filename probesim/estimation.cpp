@@ -9,7 +9,10 @@
 #include "graphics/dialogs.h"
 #include "graphics/object.h"
 #include "graphics/waitbar.h"
+#include "network/netconst.h"
 #include "probesim/estimation_batch.h"
+#include "probesim/kernel_util.h"
+#include "probesim/records.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -66,7 +69,7 @@ TripMeasurements measure(const rt::Value& trip, std::size_t fxy, std::size_t fR,
   const rt::Value& R = trip.fieldAt0(0, fR);
   const rt::Value& rep = trip.fieldAt0(0, frep);
   const std::size_t m = xy.rows();
-  if (xy.cols() < 4) rt::raise("Matched points need four columns");
+  if (xy.cols() < XYMCOLS) rt::raise("Matched points need four columns");
   if (rep.rows() < m) rt::raise("A matched trip has fewer reports than matched points");
   std::vector<std::size_t> route(R.numel());
   for (std::size_t i = 0; i < route.size(); ++i) route[i] = rows.row(R.numAt0(i));
@@ -78,9 +81,9 @@ TripMeasurements measure(const rt::Value& trip, std::size_t fxy, std::size_t fR,
   std::vector<double> lambda(m), time(m);
   std::size_t from = 0;
   for (std::size_t j = 0; j < m; ++j) {
-    const double id = xy.numAt0(2 * m + j);
-    lambda[j] = xy.numAt0(3 * m + j);
-    time[j] = rep.numAt0(j);
+    const double id = xy.numAt0(colStart(XYMLINK, m) + j);
+    lambda[j] = xy.numAt0(colStart(XYMLAMBDA, m) + j);
+    time[j] = rep.numAt0(colStart(REPTIME, rep.rows()) + j);
     std::size_t p = route.size();
     for (std::size_t k = from; k < route.size(); ++k)
       if (R.numAt0(k) == id) {

@@ -13,6 +13,7 @@
 #include "network/ttcompute.h"
 #include "probesim/estimation.h"
 #include "probesim/origintree.h"
+#include "probesim/records.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
@@ -138,18 +139,23 @@ rt::Value performance_other(const rt::Value& nw, std::size_t noEstimate,
     if (mr < m) rt::raise("A matched trip has fewer reports than matched points");
     std::vector<double> times(m);
     for (std::size_t i = 0; i < m; ++i) {
-      const double tx = rep.numAt0(mr + i), ty = rep.numAt0(2 * mr + i);
-      const double dxm = xy.numAt0(i) - tx, dym = xy.numAt0(m + i) - ty;
-      const double dxr = rep.numAt0(4 * mr + i) - tx, dyr = rep.numAt0(5 * mr + i) - ty;
+      const double tx = rep.numAt0(colStart(REPTRUEX, mr) + i);
+      const double ty = rep.numAt0(colStart(REPTRUEY, mr) + i);
+      const double dxm = xy.numAt0(colStart(XYMX, m) + i) - tx;
+      const double dym = xy.numAt0(colStart(XYMY, m) + i) - ty;
+      const double dxr = rep.numAt0(colStart(REPX, mr) + i) - tx;
+      const double dyr = rep.numAt0(colStart(REPY, mr) + i) - ty;
       matchErr += dxm * dxm + dym * dym;
       reportErr += dxr * dxr + dyr * dyr;
-      times[i] = rep.numAt0(i);
+      times[i] = rep.numAt0(colStart(REPTIME, mr) + i);
     }
     const rt::Value& route = trip.field("route");
     const std::vector<double> trueRows = time2route(route, trip.field("cumTT"), times);
     for (std::size_t i = 0; i < m; ++i) {
       const auto row = static_cast<std::size_t>(trueRows[i]);
-      if (row >= 1 && row <= L && xy.numAt0(2 * m + i) == lnks.numAt0(row - 1)) okLinks += 1;
+      if (row >= 1 && row <= L &&
+          xy.numAt0(colStart(XYMLINK, m) + i) == lnks.numAt0(colStart(LNKID, L) + row - 1))
+        okLinks += 1;
     }
     rowsTotal += static_cast<double>(m);
     std::set<double> routeIds;
@@ -158,7 +164,8 @@ rt::Value performance_other(const rt::Value& nw, std::size_t noEstimate,
       if (row >= 1 && row <= L) routeIds.insert(lnks.numAt0(row - 1));
     }
     bool ok = true;
-    for (std::size_t i = 0; i < m && ok; ++i) ok = routeIds.count(xy.numAt0(2 * m + i)) > 0;
+    for (std::size_t i = 0; i < m && ok; ++i)
+      ok = routeIds.count(xy.numAt0(colStart(XYMLINK, m) + i)) > 0;
     if (ok) okRoutes += 1;
   }
   const bool any = nMatched > 0;
@@ -219,7 +226,7 @@ rt::Value performance_spec(const rt::Value& nw, const std::vector<std::size_t>& 
     cost = cost.as(rt::ClassId::Double);
     c = cost.mutableData<double>();
   }
-  for (std::size_t i = 0; i < L; ++i) c[3 * L + i] += 0.03;
+  for (std::size_t i = 0; i < L; ++i) c[colStart(LNKLEN, L) + i] += 0.03;
   std::set<double> ids;
   for (std::size_t i = 0; i < nds.rows(); ++i) ids.insert(nds.numAt0(i));
 
@@ -301,7 +308,7 @@ rt::Value performance1(const rt::Value& nw, const std::string& name, rt::Value s
   if (t_true.size() != L || dens.size() != L)
     rt::raise("The simulated link times and road densities must have one entry per link");
   for (std::size_t i = 0; i < L; ++i) {
-    const double tmin = 60 * lnks.numAt0(3 * L + i) / 130;
+    const double tmin = 60 * lnks.numAt0(colStart(LNKLEN, L) + i) / 130;
     t_est[i] = std::min(std::max(t_est[i], tmin), 3 * t_ref[i]);
   }
   if (!siminput.isField("minsample")) {

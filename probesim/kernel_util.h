@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "network/netconst.h"
 #include "network/spttree.h"
 #include "runtime/format.h"
 #include "runtime/parallel.h"
@@ -21,15 +22,16 @@ inline void requireMatrix(const rt::Value& v, const char* what) {
   if (v.ndims() != 2) rt::raise("%s must be a two-dimensional matrix", what);
 }
 
-// Column k (1-based) of a link table as 0-based node rows, each checked against the node count.
+// Column k (1-based, LNKFROM or LNKTO) of a link table as 0-based node rows, each checked against
+// the node count.
 inline std::vector<std::int32_t> nodeColumn(const rt::Value& lnks, std::size_t k,
                                             std::size_t nodes) {
   requireMatrix(lnks, "The link table");
-  if (lnks.cols() < 3) rt::raise("The links table should at least have 3 columns");
+  if (lnks.cols() < LNKTO) rt::raise("The links table should at least have 3 columns");
   std::size_t L = lnks.rows();
   std::vector<std::int32_t> out(L);
   for (std::size_t i = 0; i < L; ++i) {
-    double x = lnks.numAt0((k - 1) * L + i);
+    double x = lnks.numAt0(colStart(k, L) + i);
     if (!(x >= 1 && x <= static_cast<double>(nodes)) || x != std::floor(x))
       rt::raise("Link row %d refers to node %g, which is not in the node table", i + 1, x);
     out[i] = static_cast<std::int32_t>(x) - 1;

@@ -5,6 +5,7 @@
 
 #include "graphics/progress.h"
 #include "graphics/waiting.h"
+#include "network/netconst.h"
 #include "network/renumber.h"
 #include "probesim/kernel_util.h"
 #include "probesim/matching.h"
@@ -172,7 +173,8 @@ LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt:
   const double start = gfx::clock().now();
   const Renumbered rn = renumber(nds, lnks);
   const std::size_t N = rn.nds.rows(), L = rn.lnks.rows();
-  const std::vector<std::int32_t> from = nodeColumn(rn.lnks, 2, N), to = nodeColumn(rn.lnks, 3, N);
+  const std::vector<std::int32_t> from = nodeColumn(rn.lnks, LNKFROM, N),
+                                  to = nodeColumn(rn.lnks, LNKTO, N);
   std::vector<double> tt = linktt.toDoubles();
   if (tt.size() != L) rt::raise("The link times must hold one time per link (%d)", L);
   const std::size_t K = OrigFactors.isEmpty() ? 0 : OrigFactors.cols();

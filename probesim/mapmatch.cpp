@@ -5,8 +5,10 @@
 
 #include "backgroundmap/antenna_geometry.h"
 #include "network/area.h"
+#include "network/netconst.h"
 #include "probesim/kernel_util.h"
 #include "probesim/matching.h"
+#include "probesim/records.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
 #include "runtime/geometry.h"
@@ -84,20 +86,21 @@ MatchNetwork::MatchNetwork(const rt::Value& nds, const rt::Value& lnks, std::vec
   using namespace probesim_detail;
   N = nds.rows();
   L = lnks.rows();
-  if (L > 0 && lnks.cols() < 4) throw rt::Error("The links table should at least have 4 columns");
-  if (N > 0 && nds.cols() < 3) throw rt::Error("Index exceeds matrix dimensions.");
-  from = nodeColumn(lnks, 2, N);
-  to = nodeColumn(lnks, 3, N);
+  if (L > 0 && lnks.cols() < LNKLEN)
+    throw rt::Error("The links table should at least have 4 columns");
+  if (N > 0 && nds.cols() < NDSY) throw rt::Error("Index exceeds matrix dimensions.");
+  from = nodeColumn(lnks, LNKFROM, N);
+  to = nodeColumn(lnks, LNKTO, N);
   if (linktt.size() != L || linktt_penalty.size() != L)
     rt::raise("The link times must hold one time per link (%d)", L);
   if (All2All.links() != L) rt::raise("The link-to-link map must have one row per link (%d)", L);
   for (std::size_t i = 0; i < N; ++i) {
-    x.push_back(nds.numAt0(N + i));
-    y.push_back(nds.numAt0(2 * N + i));
+    x.push_back(nds.numAt0(colStart(NDSX, N) + i));
+    y.push_back(nds.numAt0(colStart(NDSY, N) + i));
   }
   for (std::size_t l = 0; l < L; ++l) {
-    id.push_back(lnks.numAt0(l));
-    length.push_back(1000 * lnks.numAt0(3 * L + l));
+    id.push_back(lnks.numAt0(colStart(LNKID, L) + l));
+    length.push_back(1000 * lnks.numAt0(colStart(LNKLEN, L) + l));
     idIndex_.push_back({id.back(), static_cast<std::int32_t>(l)});
   }
   std::sort(idIndex_.begin(), idIndex_.end());
@@ -496,12 +499,12 @@ rt::ValueList mapmatch(const rt::Value& txy, const rt::Value& nds, const rt::Val
                          LinkToLinkMap::fromValue(All2All));
   MatchParams p{stdlocerr, maxlocerr, maxgap, minrelspeed, maxrelspeed};
   const std::size_t k = txy.rows();
-  if (k > 0 && txy.cols() < 3) throw rt::Error("Index exceeds matrix dimensions.");
+  if (k > 0 && txy.cols() < TXYY) throw rt::Error("Index exceeds matrix dimensions.");
   std::vector<double> t(k), x(k), y(k);
   for (std::size_t r = 0; r < k; ++r) {
-    t[r] = txy.numAt0(r);
-    x[r] = txy.numAt0(k + r);
-    y[r] = txy.numAt0(2 * k + r);
+    t[r] = txy.numAt0(colStart(TXYTIME, k) + r);
+    x[r] = txy.numAt0(colStart(TXYX, k) + r);
+    y[r] = txy.numAt0(colStart(TXYY, k) + r);
   }
   SptSearch search(net.N);
   std::vector<std::string> log;
@@ -515,10 +518,11 @@ rt::Value match2route(const rt::Value& xy_match, const rt::Value& nds, const rt:
   const std::vector<double> tt = linktt.toDoubles();
   const MatchNetwork net(nds, lnks, tt, tt, LinkToLinkMap(lnks.rows()));
   const std::size_t m = xy_match.rows();
-  if (m > 0 && xy_match.cols() < 4) throw rt::Error("Index exceeds matrix dimensions.");
-  std::vector<double> xy(4 * m);
+  if (m > 0 && xy_match.cols() < XYMCOLS) throw rt::Error("Index exceeds matrix dimensions.");
+  std::vector<double> xy(XYMCOLS * m);
   for (std::size_t r = 0; r < m; ++r)
-    for (std::size_t c = 0; c < 4; ++c) xy[4 * r + c] = xy_match.numAt0(c * m + r);
+    for (std::size_t c = 1; c <= XYMCOLS; ++c)
+      xy[XYMCOLS * r + c - 1] = xy_match.numAt0(colStart(c, m) + r);
   SptSearch search(net.N);
   std::vector<double> R;
   std::vector<std::string> log;

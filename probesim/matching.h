@@ -73,6 +73,22 @@ struct CandPoint {
   double tt;         // lambda x the link's time
 };
 
+// Columns of the position table `txy` of mapmatch and derive_pnts: time, x and y.
+inline constexpr std::size_t TXYTIME = 1;
+inline constexpr std::size_t TXYX = 2;
+inline constexpr std::size_t TXYY = 3;
+
+// Columns of the candidate point table `pnts` of derive_pnts and cmp_travtm: position (x, y),
+// link ID, lambda along the link, the 1-based row of its link in the link-to-link map and its
+// travel time.
+inline constexpr std::size_t PNTX = 1;
+inline constexpr std::size_t PNTY = 2;
+inline constexpr std::size_t PNTLINK = 3;
+inline constexpr std::size_t PNTLAMBDA = 4;
+inline constexpr std::size_t PNTROW = 5;
+inline constexpr std::size_t PNTTT = 6;
+inline constexpr std::size_t PNTCOLS = 6;
+
 // The links given to derive_pnts: end positions, IDs, lengths (m) and times (min), per row.
 struct PointLinks {
   std::vector<double> xa, ya, xb, yb, id, length, tt;

@@ -12,6 +12,7 @@
 #include "network/renumber.h"
 #include "network/ttcompute.h"
 #include "probesim/matching.h"
+#include "probesim/records.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -38,7 +39,8 @@ double number(const rt::Value& rec, const char* name) {
 struct TripInput {
   std::size_t rows = 0, cols = 0;
   std::vector<double> rep;  // column-major
-  double at(std::size_t r, std::size_t c) const { return rep[c * rows + r]; }
+  // Row r (0-based) of the report column c (REPTIME ... REPY).
+  double at(std::size_t r, std::size_t c) const { return rep[colStart(c, rows) + r]; }
 };
 
 struct TripOutcome {
@@ -56,15 +58,16 @@ struct RunSettings {
 void matchOne(const MatchNetwork& net, const SectorPoints* sp, const Eigen::MatrixXd& antennas,
               const RunSettings& s, const TripInput& in, SptSearch& search, TripOutcome& out) {
   const std::size_t k = in.rows;
-  if (in.cols < 6 && k > 0) throw rt::Error("Index exceeds matrix dimensions.");
-  auto positions = [&](std::size_t cx) {
+  if (in.cols < REPCOLS && k > 0) throw rt::Error("Index exceeds matrix dimensions.");
+  // The true (REPTRUEX, REPTRUEY) or the measured (REPX, REPY) positions.
+  auto positions = [&](std::size_t cx, std::size_t cy) {
     Eigen::MatrixXd xy(k, 2);
-    for (std::size_t r = 0; r < k; ++r) xy(r, 0) = in.at(r, cx), xy(r, 1) = in.at(r, cx + 1);
+    for (std::size_t r = 0; r < k; ++r) xy(r, 0) = in.at(r, cx), xy(r, 1) = in.at(r, cy);
     return xy;
   };
   if (s.point) {
     if (k > 0) {
-      const Eigen::MatrixXd xy = positions(4);
+      const Eigen::MatrixXd xy = positions(REPX, REPY);
       const double maxD = std::sqrt(xy2distance(xy, xy).maxCoeff());
       if (maxD < s.minrange) {
         out.lines.push_back(rt::format(
@@ -73,11 +76,12 @@ void matchOne(const MatchNetwork& net, const SectorPoints* sp, const Eigen::Matr
       }
     }
     std::vector<double> t(k), x(k), y(k);
-    for (std::size_t r = 0; r < k; ++r) t[r] = in.at(r, 3), x[r] = in.at(r, 4), y[r] = in.at(r, 5);
+    for (std::size_t r = 0; r < k; ++r)
+      t[r] = in.at(r, REPMTIME), x[r] = in.at(r, REPX), y[r] = in.at(r, REPY);
     out.match = mapmatch_kernel(net, search, t, x, y, s.p, out.lines);
     return;
   }
-  const Eigen::MatrixXd trueCells = xy2antenna(positions(1), antennas);
+  const Eigen::MatrixXd trueCells = xy2antenna(positions(REPTRUEX, REPTRUEY), antennas);
   std::set<std::array<std::uint64_t, 3>> distinct;
   for (std::size_t r = 0; r < k; ++r)
     distinct.insert(cellBits({trueCells(r, 0), trueCells(r, 1), trueCells(r, 2)}));
@@ -88,12 +92,12 @@ void matchOne(const MatchNetwork& net, const SectorPoints* sp, const Eigen::Matr
                    numbsectors, s.minsectors));
     return;
   }
-  const Eigen::MatrixXd M = s.areaBased ? trueCells : xy2antenna(positions(4), antennas);
+  const Eigen::MatrixXd M = s.areaBased ? trueCells : xy2antenna(positions(REPX, REPY), antennas);
   std::vector<Cell> cells(k);
   std::vector<double> t(k);
   for (std::size_t r = 0; r < k; ++r) {
     cells[r] = {M(r, 0), M(r, 1), M(r, 2)};
-    t[r] = in.at(r, 0);
+    t[r] = in.at(r, REPTIME);
   }
   out.match = mapmatch_sector_kernel(net, *sp, search, cells, t, s.p, out.lines);
 }

@@ -6,6 +6,7 @@
 
 #include "graphics/object.h"
 #include "graphics/progress.h"
+#include "network/netconst.h"
 #include "network/odcost.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
@@ -84,7 +85,7 @@ Star starFromValue(const rt::Value& star, std::size_t links) {
 
 rt::Value makestar(const rt::Value& nds, const rt::Value& lnks) {
   std::size_t N = nds.rows();
-  return starToValue(buildStar(N, nodeColumn(lnks, 2, N), nodeColumn(lnks, 3, N)));
+  return starToValue(buildStar(N, nodeColumn(lnks, LNKFROM, N), nodeColumn(lnks, LNKTO, N)));
 }
 
 // ---- backward loading and forward times ---------------------------------------------------------
@@ -94,7 +95,7 @@ rt::Value hb2flows(const rt::Value& origs, const rt::Value& nds, const rt::Value
                    const rt::Value& BWlinks) {
   Renumbered r = renumber(nds, lnks, origs, destis);
   const std::size_t N = r.nds.rows(), L = r.lnks.rows(), O = factors.cols();
-  const auto A = nodeColumn(r.lnks, 2, N), B = nodeColumn(r.lnks, 3, N);
+  const auto A = nodeColumn(r.lnks, LNKFROM, N), B = nodeColumn(r.lnks, LNKTO, N);
   const auto dest = nodeList(r.destis, N, "Destination");
   const std::size_t D = dest.size();
   rt::Value F = doubleMatrix(factors, L, O, "The origin factors");
@@ -147,7 +148,7 @@ Route2ttResult route2tt(const rt::Value& origs, const rt::Value& nds, const rt::
                         const rt::Value& linktt) {
   Renumbered r = renumber(nds, lnks, origs, destis);
   const std::size_t N = r.nds.rows(), L = r.lnks.rows(), O = r.origs.numel();
-  const auto A = nodeColumn(r.lnks, 2, N), B = nodeColumn(r.lnks, 3, N);
+  const auto A = nodeColumn(r.lnks, LNKFROM, N), B = nodeColumn(r.lnks, LNKTO, N);
   const auto dest = nodeList(r.destis, N, "Destination");
   rt::Value W = doubleMatrix(weights, L, O, "The weights");
   const auto order = linkOrder(fwlinks, L, O, "FWlinks");
@@ -187,7 +188,7 @@ rt::Value normflows(const rt::Value& nds, const rt::Value& lnks, const rt::Value
   Renumbered r = renumber(nds, lnks);
   const std::size_t N = r.nds.rows();
   if (r.lnks.rows() != L) rt::raise("The origin-based volumes must have one row per link");
-  const auto B = nodeColumn(r.lnks, 3, N);
+  const auto B = nodeColumn(r.lnks, LNKTO, N);
   rt::Value V = doubleMatrix(OrigVolumes, L, O, "The origin-based volumes");
   const double* v = V.data<double>();
   rt::Value F = rt::Value::zeros(L, O);
@@ -223,8 +224,8 @@ rt::Value obflows2odflows(const rt::Value& lnks, const rt::Value& origs, const r
   const std::vector<double> dst = destis.toDoubles(), org = origs.toDoubles();
   std::vector<double> from(L), to(L);
   for (std::size_t i = 0; i < L; ++i) {
-    from[i] = lnks.numAt0(L + i);
-    to[i] = lnks.numAt0(2 * L + i);
+    from[i] = lnks.numAt0(colStart(LNKFROM, L) + i);
+    to[i] = lnks.numAt0(colStart(LNKTO, L) + i);
   }
   rt::Value OD = rt::Value::zeros(D, O);
   double* od = OD.mutableData<double>();
@@ -313,7 +314,7 @@ LinkOrders fwbwlinks(const rt::Value& nds, const rt::Value& lnks, const rt::Valu
   if (O == 0) rt::raise("No origin-based flows given: link orders need at least one origin");
   Renumbered r = renumber(nds, lnks);
   const std::size_t N = r.nds.rows(), L = r.lnks.rows();
-  const auto A = nodeColumn(r.lnks, 2, N), B = nodeColumn(r.lnks, 3, N);
+  const auto A = nodeColumn(r.lnks, LNKFROM, N), B = nodeColumn(r.lnks, LNKTO, N);
   rt::Value F = doubleMatrix(OrigFlows, L, O, "The origin-based flows");
   const double* f = F.data<double>();
   rt::Value prior = rt::Value::zeros(N, O);
@@ -344,7 +345,7 @@ SubtreeResult subtree(const rt::Value& orig, const rt::Value& nds, const rt::Val
   }
   requireMatrix(OrigFlows, "The origin-based flows");
   const std::size_t L = lk.rows(), O = OrigFlows.cols();
-  const auto A = nodeColumn(lk, 2, N), B = nodeColumn(lk, 3, N);
+  const auto A = nodeColumn(lk, LNKFROM, N), B = nodeColumn(lk, LNKTO, N);
   Star star = starIn ? starFromValue(*starIn, L) : buildStar(N, A, B);
   if (pv.numel() != 1) rt::raise("The pivot must be one node");
   const auto pivot = static_cast<std::size_t>(nodeList(pv, N, "Pivot node")[0]);

@@ -7,6 +7,7 @@
 #include "graphics/progress.h"
 #include "graphics/waiting.h"
 #include "network/area.h"
+#include "network/netconst.h"
 #include "network/renumber.h"
 #include "probesim/kernel_util.h"
 #include "probesim/origintree.h"
@@ -104,8 +105,8 @@ PolygonCut project_od(const rt::Value& nds, const rt::Value& lnks, const rt::Val
   Renumbered r = renumber(nds, lnks, origs, destis);
   const std::size_t N = r.nds.rows();
   // Every node reference must be a row of the node table from here on.
-  nodeColumn(r.lnks, 2, N);
-  nodeColumn(r.lnks, 3, N);
+  nodeColumn(r.lnks, LNKFROM, N);
+  nodeColumn(r.lnks, LNKTO, N);
   nodeList(r.origs, N, "Origin");
   nodeList(r.destis, N, "Destination");
 

@@ -19,6 +19,24 @@ rt::Value emptysiminput();
 // empty (a result that carries nothing is stored as [] instead).
 rt::Value emptysimresult();
 
+// Columns of a trip's `reports` (one row per position report): the time of the report, the true
+// position on the route (x, y), the time the matching reads and the measured position (x, y).
+inline constexpr std::size_t REPTIME = 1;
+inline constexpr std::size_t REPTRUEX = 2;
+inline constexpr std::size_t REPTRUEY = 3;
+inline constexpr std::size_t REPMTIME = 4;
+inline constexpr std::size_t REPX = 5;
+inline constexpr std::size_t REPY = 6;
+inline constexpr std::size_t REPCOLS = 6;
+
+// Columns of a trip's `xy_match` (one row per matched report): the matched position (x, y), the
+// ID of its link and its position lambda along the link.
+inline constexpr std::size_t XYMX = 1;
+inline constexpr std::size_t XYMY = 2;
+inline constexpr std::size_t XYMLINK = 3;
+inline constexpr std::size_t XYMLAMBDA = 4;
+inline constexpr std::size_t XYMCOLS = 4;
+
 // One probe trip record: tripID, route, cumTT, busy, reports, xy_match, R, all empty.
 rt::Value emptyteletrip();
 // A 1 x K array of empty probe trip records.

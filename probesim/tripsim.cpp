@@ -192,7 +192,7 @@ struct Trip {
   std::vector<std::int32_t> route;              // 0-based link rows, driving order
   std::vector<double> cumTT;
   std::vector<double> busy;     // start, end of each call period
-  std::vector<double> reports;  // n x 6, column order
+  std::vector<double> reports;  // n x REPCOLS, column order
   std::size_t nreports = 0;
 };
 
@@ -217,8 +217,8 @@ rt::Value busyValue(const std::vector<double>& busy) {
 }
 
 rt::Value reportsValue(const Trip& t) {
-  if (t.nreports == 0) return rt::Value::zeros(0, 6);
-  return rt::Value::matrix(t.nreports, 6, t.reports);
+  if (t.nreports == 0) return rt::Value::zeros(0, REPCOLS);
+  return rt::Value::matrix(t.nreports, REPCOLS, t.reports);
 }
 
 const rt::Value& tripField(const rt::Value& trips, std::size_t k, const char* name) {
@@ -299,8 +299,8 @@ TripNet tripNet(const rt::Value& nds, const rt::Value& lnks, const rt::Value& or
   t.x.resize(t.N);
   t.y.resize(t.N);
   for (std::size_t n = 0; n < t.N; ++n) {
-    t.x[n] = r.nds.numAt0(t.N + n);
-    t.y[n] = r.nds.numAt0(2 * t.N + n);
+    t.x[n] = r.nds.numAt0(colStart(NDSX, t.N) + n);
+    t.y[n] = r.nds.numAt0(colStart(NDSY, t.N) + n);
   }
   t.star = buildStar(t.N, t.from, t.to);
   t.origs = r.origs;
@@ -541,17 +541,17 @@ void tripReports(const TripNet& net, Trip& t, double id, double pp, double stdlo
   }
   const std::size_t n = times.size();
   t.nreports = n;
-  t.reports.assign(6 * n, 0.0);
+  t.reports.assign(REPCOLS * n, 0.0);
   double* rp = t.reports.data();
   const double scale = std::sqrt(0.5) * stdlocerr;
   for (std::size_t r = 0; r < n; ++r) {
-    rp[r] = times[r];
-    rp[n + r] = tx[r];
-    rp[2 * n + r] = ty[r];
-    rp[3 * n + r] = times[r];
+    rp[colStart(REPTIME, n) + r] = times[r];
+    rp[colStart(REPTRUEX, n) + r] = tx[r];
+    rp[colStart(REPTRUEY, n) + r] = ty[r];
+    rp[colStart(REPMTIME, n) + r] = times[r];
   }
-  for (std::size_t r = 0; r < n; ++r) rp[4 * n + r] = tx[r] + scale * z.next();
-  for (std::size_t r = 0; r < n; ++r) rp[5 * n + r] = ty[r] + scale * z.next();
+  for (std::size_t r = 0; r < n; ++r) rp[colStart(REPX, n) + r] = tx[r] + scale * z.next();
+  for (std::size_t r = 0; r < n; ++r) rp[colStart(REPY, n) + r] = ty[r] + scale * z.next();
 }
 
 void reportStage(const TripNet& net, std::vector<Trip>& trips, double pp, double stdlocerr) {
