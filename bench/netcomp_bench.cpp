@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "network/linkclass.h"
+#include "network/netconst.h"
 #include "network/sptas.h"
 #include "network/spttree.h"
 #include "runtime/random.h"
@@ -23,14 +24,14 @@ Grid grid(std::size_t k) {
   rt::UniformGenerator rnd(42);
   const std::size_t n = k * k;
   Grid g;
-  g.nds = rt::Value::zeros(n, 3);
+  g.nds = rt::Value::zeros(n, pelmora::NDSY);
   std::vector<double> x(n), y(n);
   for (std::size_t i = 0; i < n; ++i) {
     x[i] = 700.0 * static_cast<double>(i % k) + 400 * (rnd.next() - 0.5);
     y[i] = 700.0 * static_cast<double>(i / k) + 400 * (rnd.next() - 0.5);
-    g.nds.setNumAt0(i, static_cast<double>(i + 1));
-    g.nds.setNumAt0(n + i, x[i]);
-    g.nds.setNumAt0(2 * n + i, y[i]);
+    g.nds.setNumAt0(pelmora::colStart(pelmora::NDSID, n) + i, static_cast<double>(i + 1));
+    g.nds.setNumAt0(pelmora::colStart(pelmora::NDSX, n) + i, x[i]);
+    g.nds.setNumAt0(pelmora::colStart(pelmora::NDSY, n) + i, y[i]);
   }
   std::vector<std::array<double, 3>> l;
   const auto add = [&](std::size_t a, std::size_t b) {

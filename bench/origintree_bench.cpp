@@ -42,7 +42,8 @@ struct Assigned {
              .at(0);
     Value cost = lnks;
     double* c = cost.mutableData<double>();
-    for (std::size_t l = 0; l < L; ++l) c[3 * L + l] = tt.numAt0(l);
+    for (std::size_t l = 0; l < L; ++l)
+      c[pelmora::colStart(pelmora::RTECOST, L) + l] = tt.numAt0(l);
     cst = pelmora::spttree({origs, nds, cost}, 2).at(1);
   }
 };

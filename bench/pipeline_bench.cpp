@@ -22,6 +22,7 @@
 
 #include "bench/estimation_solvers.h"
 #include "network/importdata.h"
+#include "network/netconst.h"
 #include "network/pelvooption.h"
 #include "network/spttree.h"
 #include "probesim/estimation.h"
@@ -179,15 +180,19 @@ const Value& matchedPerfectly() {
       const Value rep = trips.field("reports", k), route = trips.field("route", k);
       const std::size_t m = rep.rows();
       std::vector<double> t(m);
-      for (std::size_t i = 0; i < m; ++i) t[i] = rep.numAt0(i);
+      for (std::size_t i = 0; i < m; ++i)
+        t[i] = rep.numAt0(pelmora::colStart(pelmora::REPTIME, m) + i);
       const std::vector<double> link = pelmora::time2route(route, trips.field("cumTT", k), t);
-      Value xy = Value::zeros(m, 4);
+      Value xy = Value::zeros(m, pelmora::XYMCOLS);
       double* x = xy.mutableData<double>();
       for (std::size_t i = 0; i < m; ++i) {
-        x[i] = rep.numAt0(m + i);
-        x[m + i] = rep.numAt0(2 * m + i);
-        x[2 * m + i] = lnks.numAt0(static_cast<std::size_t>(link[i]) - 1);
-        x[3 * m + i] = 0.5;
+        x[pelmora::colStart(pelmora::XYMX, m) + i] =
+            rep.numAt0(pelmora::colStart(pelmora::REPTRUEX, m) + i);
+        x[pelmora::colStart(pelmora::XYMY, m) + i] =
+            rep.numAt0(pelmora::colStart(pelmora::REPTRUEY, m) + i);
+        x[pelmora::colStart(pelmora::XYMLINK, m) + i] =
+            lnks.numAt0(static_cast<std::size_t>(link[i]) - 1);
+        x[pelmora::colStart(pelmora::XYMLAMBDA, m) + i] = 0.5;
       }
       std::vector<double> R;
       for (double row : route.toDoubles())
