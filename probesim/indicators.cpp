@@ -182,15 +182,14 @@ rt::Value performance_other(const rt::Value& nw, std::size_t noEstimate,
 
 // OD travel times from the compared and the true link times, both over the links with an
 // estimate only, without the intrazonal cells.
-rt::Value performance_route(const rt::Value& nw, const std::vector<std::size_t>& noEstimate,
-                            std::vector<double> x, std::vector<double> t) {
+rt::Value performance_route(const rt::Value& nw, const Route2ttNetwork& trees,
+                            const std::vector<std::size_t>& noEstimate, std::vector<double> x,
+                            std::vector<double> t) {
   for (auto l : noEstimate) x[l] = t[l] = 0;
   const rt::Value& origs = nw.field("origs");
   const rt::Value& destis = nw.field("destis");
   auto od = [&](const std::vector<double>& v) {
-    return route2tt(origs, nw.field("nds"), nw.field("lnks"), destis, nw.field("ue_Origfactors"),
-                    nw.field("FWlinks"), rt::Value::col(v))
-        .odtravtms;
+    return route2tt(trees, rt::Value::col(v)).odtravtms;
   };
   const rt::Value est = od(x), tru = od(t);
   const std::size_t D = destis.numel(), O = origs.numel();
@@ -330,8 +329,12 @@ rt::Value performance1(const rt::Value& nw, const std::string& name, rt::Value s
   for (int c = 0; c < 4; ++c)
     rec.emplace_back("lnk" + std::to_string(c + 1) + "_est",
                      linkStats(t_est, intersect(fEst, rowsOf(*classes[c]))));
-  rec.emplace_back("rte_est", performance_route(nw, fNo, t_est, t_true));
-  rec.emplace_back("rte_ref", performance_route(nw, fNo, t_ref, t_true));
+  // The origin trees are converted once for the four route evaluations.
+  const Route2ttNetwork trees =
+      route2tt_prepare(nw.field("origs"), nw.field("nds"), lnks, nw.field("destis"),
+                       nw.field("ue_Origfactors"), nw.field("FWlinks"));
+  rec.emplace_back("rte_est", performance_route(nw, trees, fNo, t_est, t_true));
+  rec.emplace_back("rte_ref", performance_route(nw, trees, fNo, t_ref, t_true));
   const std::vector<double> flowEst = correctflow(nw, siminput).toDoubles();
   const std::vector<double> flowRef = sr.field("simFlows").toDoubles();
   rec.emplace_back("flow", performance_flow(flowEst, flowRef));

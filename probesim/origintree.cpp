@@ -143,24 +143,36 @@ rt::Value hb2flows(const rt::Value& origs, const rt::Value& nds, const rt::Value
   return flows;
 }
 
-Route2ttResult route2tt(const rt::Value& origs, const rt::Value& nds, const rt::Value& lnks,
-                        const rt::Value& destis, const rt::Value& weights, const rt::Value& fwlinks,
-                        const rt::Value& linktt) {
+Route2ttNetwork route2tt_prepare(const rt::Value& origs, const rt::Value& nds,
+                                 const rt::Value& lnks, const rt::Value& destis,
+                                 const rt::Value& weights, const rt::Value& fwlinks) {
   Renumbered r = renumber(nds, lnks, origs, destis);
-  const std::size_t N = r.nds.rows(), L = r.lnks.rows(), O = r.origs.numel();
-  const auto A = nodeColumn(r.lnks, LNKFROM, N), B = nodeColumn(r.lnks, LNKTO, N);
-  const auto dest = nodeList(r.destis, N, "Destination");
-  rt::Value W = doubleMatrix(weights, L, O, "The weights");
-  const auto order = linkOrder(fwlinks, L, O, "FWlinks");
+  Route2ttNetwork net;
+  net.N = r.nds.rows();
+  net.L = r.lnks.rows();
+  net.O = r.origs.numel();
+  net.A = nodeColumn(r.lnks, LNKFROM, net.N);
+  net.B = nodeColumn(r.lnks, LNKTO, net.N);
+  net.dest = nodeList(r.destis, net.N, "Destination");
+  net.W = doubleMatrix(weights, net.L, net.O, "The weights");
+  net.order = linkOrder(fwlinks, net.L, net.O, "FWlinks");
+  return net;
+}
+
+Route2ttResult route2tt(const Route2ttNetwork& net, const rt::Value& linktt) {
+  const std::size_t N = net.N, L = net.L, O = net.O;
+  const auto& A = net.A;
+  const auto& B = net.B;
+  const auto& dest = net.dest;
   if (linktt.numel() != L) rt::raise("The link values must have one entry per link");
   const std::vector<double> t = linktt.toDoubles();
-  const double* w = W.data<double>();
+  const double* w = net.W.data<double>();
 
   rt::Value T = rt::Value::zeros(N, O);
   double* tv = T.mutableData<double>();
   forEachOrigin(O, [&](std::size_t o) {
     double* col = tv + o * N;
-    const std::int32_t* ord = order.data() + o * L;
+    const std::int32_t* ord = net.order.data() + o * L;
     const double* wo = w + o * L;
     for (std::size_t k = 0; k < L; ++k) {
       auto l = static_cast<std::size_t>(ord[k]);
@@ -174,6 +186,12 @@ Route2ttResult route2tt(const rt::Value& origs, const rt::Value& nds, const rt::
   for (std::size_t o = 0; o < O; ++o)
     for (std::size_t d = 0; d < dest.size(); ++d) ov[o * dest.size() + d] = tv[o * N + dest[d]];
   return {odt, T};
+}
+
+Route2ttResult route2tt(const rt::Value& origs, const rt::Value& nds, const rt::Value& lnks,
+                        const rt::Value& destis, const rt::Value& weights, const rt::Value& fwlinks,
+                        const rt::Value& linktt) {
+  return route2tt(route2tt_prepare(origs, nds, lnks, destis, weights, fwlinks), linktt);
 }
 
 // ---- origin factors and OD flows ----------------------------------------------------------------

@@ -47,6 +47,18 @@ struct Route2ttResult {
 Route2ttResult route2tt(const rt::Value& origs, const rt::Value& nds, const rt::Value& lnks,
                         const rt::Value& destis, const rt::Value& weights, const rt::Value& fwlinks,
                         const rt::Value& linktt);
+// The same in two steps, for callers that evaluate several link values on one network: the
+// network, origins, destinations, weights and link orders converted and checked once, then
+// route2tt for each vector of link values.
+struct Route2ttNetwork {
+  std::size_t N = 0, L = 0, O = 0;
+  std::vector<std::int32_t> A, B, dest, order;
+  rt::Value W;
+};
+Route2ttNetwork route2tt_prepare(const rt::Value& origs, const rt::Value& nds,
+                                 const rt::Value& lnks, const rt::Value& destis,
+                                 const rt::Value& weights, const rt::Value& fwlinks);
+Route2ttResult route2tt(const Route2ttNetwork& net, const rt::Value& linktt);
 
 // normflows(nds, lnks, OrigVolumes): the origin factors, per origin the share of the flow into a
 // link's to-node that arrives over the link (0 where nothing arrives).
