@@ -8,6 +8,7 @@
 #include "network/netconst.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
+#include "network/table_view.h"
 #include "runtime/format.h"
 #include "runtime/parallel.h"
 
@@ -28,8 +29,9 @@ std::vector<double> zonePenalties(const std::vector<double>& zones, const rt::Va
   std::vector<int> count(zones.size(), 0);
   std::vector<char> allOfKind(zones.size(), 1);
   if (!lnks.isEmpty()) {
-    auto ends = netdetail::column(lnks, endColumn);
-    auto kinds = netdetail::column(lnks, LNKKIND);
+    const TableView links(lnks, kLinkTable);
+    auto ends = links.col(endColumn);
+    auto kinds = links.col(LNKKIND);
     for (std::size_t l = 0; l < ends.size(); ++l) {
       const std::size_t z = index.find(ends[l]);
       if (z == 0) continue;
@@ -61,13 +63,14 @@ rt::Value viewer_odcost(const rt::Value& C, const rt::Value& NdsCstIn, const rt:
   if (!lnks.isEmpty() && lnks.cols() < LNKKIND) throw rt::Error("Index exceeds matrix dimensions.");
 
   const std::vector<double> po =
-      zonePenalties(origs, lnks, 2, ACCESS, LARGETIME, "Origin %d not connected to network");
-  const std::vector<double> pd =
-      zonePenalties(destis, lnks, 3, EGRESS, LARGETIME, "Destination %d not connected to network");
+      zonePenalties(origs, lnks, LNKFROM, ACCESS, LARGETIME, "Origin %d not connected to network");
+  const std::vector<double> pd = zonePenalties(destis, lnks, LNKTO, EGRESS, LARGETIME,
+                                               "Destination %d not connected to network");
 
   const std::size_t n = nds.rows(), O = origs.size(), D = destis.size();
   if (NdsCst.cols() != O || NdsCst.rows() != n) throw rt::Error("Index exceeds matrix dimensions.");
-  netdetail::IdIndex index(n ? netdetail::column(nds, NDSID) : std::span<const double>{});
+  const TableView nodes(nds, kNodeTable);
+  netdetail::IdIndex index(n ? nodes.col(NDSID) : std::span<const double>{});
   rt::Value out = rt::Value::zeros(D, O);
   double* p = out.mutableData<double>();
   const double* c = NdsCst.isEmpty() ? nullptr : NdsCst.data<double>();
@@ -129,7 +132,8 @@ std::vector<std::int32_t> endRows(const rt::Value& lnks, std::size_t column,
                                   const netdetail::IdIndex& index, std::size_t n, const char* end) {
   std::vector<std::int32_t> rows;
   if (lnks.isEmpty()) return rows;
-  auto ids = netdetail::column(lnks, column);
+  const TableView links(lnks, kLinkTable);
+  auto ids = links.col(column);
   rows.resize(ids.size());
   for (std::size_t l = 0; l < ids.size(); ++l) {
     const std::size_t r = index.find(ids[l]);
@@ -147,13 +151,14 @@ rt::ValueList sortlinks(const rt::Value& ndsIn, const rt::Value& lnksIn, const r
   const rt::Value nds = asDoubleValue(ndsIn), lnks = asDoubleValue(lnksIn),
                   keys = asDoubleValue(OrigcstIn);
   const std::size_t n = nds.rows();
-  netdetail::IdIndex index(n ? netdetail::column(nds, NDSID) : std::span<const double>{});
+  const TableView nodes(nds, kNodeTable);
+  netdetail::IdIndex index(n ? nodes.col(NDSID) : std::span<const double>{});
   // Every link end must have a row of keys.
   const std::size_t keyRows = keys.isEmpty() ? n : keys.rows();
   if (!keys.isEmpty() && keyRows != n) throw rt::Error("Index exceeds matrix dimensions.");
   rt::ValueList out;
-  out.push_back(linkOrder(endRows(lnks, 2, index, n, "from-node"), keys, false));
-  if (nargout >= 2) out.push_back(linkOrder(endRows(lnks, 3, index, n, "to-node"), keys, true));
+  out.push_back(linkOrder(endRows(lnks, LNKFROM, index, n, "from-node"), keys, false));
+  if (nargout >= 2) out.push_back(linkOrder(endRows(lnks, LNKTO, index, n, "to-node"), keys, true));
   return out;
 }
 

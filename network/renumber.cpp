@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "network/netconst.h"
+#include "network/table_view.h"
 
 namespace pelmora {
 
@@ -26,12 +27,6 @@ bool isOneToN(std::span<const double> ids) {
   for (std::size_t i = 0; i < ids.size(); ++i)
     if (ids[i] != static_cast<double>(i + 1)) return false;
   return true;
-}
-
-std::span<const double> column(const rt::Value& m, std::size_t k) {
-  if (!m.isDouble() || m.isSparse()) throw rt::Error("Expected a double matrix");
-  if (k < 1 || k > m.cols()) throw rt::Error("Index exceeds matrix dimensions.");
-  return {m.data<double>() + (k - 1) * m.rows(), m.rows()};
 }
 
 }  // namespace netdetail
@@ -57,7 +52,8 @@ Renumbered renumber(const rt::Value& nds, const rt::Value& lnks, const rt::Value
                     const rt::Value& destis) {
   if (nds.isEmpty()) return {nds, lnks, origs, destis};
   rt::Value n = asDouble(nds);
-  auto ids = netdetail::column(n, NDSID);
+  const TableView nodes(n, kNodeTable);
+  auto ids = nodes.col(NDSID);
   if (netdetail::isOneToN(ids)) return {nds, lnks, origs, destis};
   netdetail::IdIndex index(ids);
 

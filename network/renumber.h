@@ -26,9 +26,6 @@ class IdIndex {
 // True when the IDs run 1, 2, ..., n in order (an empty list counts).
 bool isOneToN(std::span<const double> ids);
 
-// Column k (1-based) of a dense double matrix Value, as a span over its buffer.
-std::span<const double> column(const rt::Value& m, std::size_t k);
-
 }  // namespace netdetail
 
 struct Renumbered {

@@ -9,6 +9,7 @@
 
 #include "network/netconst.h"
 #include "network/renumber.h"
+#include "network/table_view.h"
 #include "runtime/format.h"
 #include "runtime/parallel.h"
 
@@ -471,7 +472,8 @@ rt::Value asDoubleValue(const rt::Value& v) {
 void linkEnds(const rt::Value& lnks, std::size_t n, const netdetail::IdIndex* index,
               std::vector<std::int32_t>& from, std::vector<std::int32_t>& to) {
   const std::size_t m = lnks.rows();
-  auto f = netdetail::column(lnks, LNKFROM), t = netdetail::column(lnks, LNKTO);
+  const TableView links(lnks, kLinkTable);
+  auto f = links.col(LNKFROM), t = links.col(LNKTO);
   from.resize(m);
   to.resize(m);
   auto row = [&](double id, std::size_t l, const char* end) {
@@ -519,7 +521,8 @@ SptProblem sptprepare(const rt::ValueList& args, bool load) {
     throw rt::Error("The links table should at least have 4 columns");
 
   const std::size_t n = nds.rows();
-  std::span<const double> ids = n ? netdetail::column(nds, NDSID) : std::span<const double>{};
+  const TableView nodes(nds, kNodeTable);
+  std::span<const double> ids = n ? nodes.col(NDSID) : std::span<const double>{};
   std::unique_ptr<netdetail::IdIndex> index;
   if (!netdetail::isOneToN(ids)) index = std::make_unique<netdetail::IdIndex>(ids);
 
@@ -527,8 +530,8 @@ SptProblem sptprepare(const rt::ValueList& args, bool load) {
   if (!lnks.isEmpty()) linkEnds(lnks, n, index.get(), from, to);
   p.origins = nodeRows(origs, n, index.get(), "Origin");
   if (load) p.destRows = nodeRows(destis, n, index.get(), "Destination");
-  std::span<const double> cost =
-      lnks.isEmpty() ? std::span<const double>{} : netdetail::column(lnks, RTECOST);
+  const TableView routing(lnks, kRoutingTable);
+  std::span<const double> cost = lnks.isEmpty() ? std::span<const double>{} : routing.col(RTECOST);
   p.net = SptNetwork(n, from, to, cost);
   p.load = load;
   return p;

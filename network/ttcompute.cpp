@@ -6,6 +6,7 @@
 
 #include "network/netconst.h"
 #include "network/renumber.h"
+#include "network/table_view.h"
 
 namespace pelmora {
 
@@ -64,10 +65,11 @@ TtModel::TtModel(const rt::Value& C, const rt::Value& lnksIn, const rt::Value& s
   std::vector<double> classes;
   std::vector<std::size_t> rows;
   std::span<const double> scls, sx, sy;
+  const TableView table(sf, kSpeedflowTable);
   if (!sf.isEmpty()) {
-    scls = netdetail::column(sf, SFCLASS);
-    sx = netdetail::column(sf, SFRATIO);
-    sy = netdetail::column(sf, SFSPEED);
+    scls = table.col(SFCLASS);
+    sx = table.col(SFRATIO);
+    sy = table.col(SFSPEED);
   }
   // Points without a class or a ratio belong to no curve.
   for (std::size_t r = 0; r < scls.size(); ++r)
@@ -96,8 +98,9 @@ TtModel::TtModel(const rt::Value& C, const rt::Value& lnksIn, const rt::Value& s
   capacity_.resize(m);
   fixed_.resize(m);
   if (m == 0) return;
-  auto len = netdetail::column(lnks, LNKLEN), cls = netdetail::column(lnks, LNKTYPE),
-       tim = netdetail::column(lnks, LNKTIME), cap = netdetail::column(lnks, LNKCAP);
+  const TableView links(lnks, kLinkTable);
+  auto len = links.col(LNKLEN), cls = links.col(LNKTYPE), tim = links.col(LNKTIME),
+       cap = links.col(LNKCAP);
   for (std::size_t l = 0; l < m; ++l) {
     length_[l] = len[l];
     capacity_[l] = cap[l];

@@ -14,6 +14,7 @@
 #include "network/renumber.h"
 #include "network/spttree.h"
 #include "network/ttcompute.h"
+#include "probesim/kernel_util.h"
 #include "probesim/origintree.h"
 #include "probesim/records.h"
 #include "runtime/errors.h"
@@ -272,30 +273,19 @@ struct TripNet {
   rt::Value origs, destis;  // as node rows
 };
 
-std::vector<std::int32_t> linkEnds(const rt::Value& lnks, std::size_t col, std::size_t N) {
-  const std::size_t L = lnks.rows();
-  std::vector<std::int32_t> out(L);
-  for (std::size_t i = 0; i < L; ++i) {
-    const double v = lnks.numAt0((col - 1) * L + i);
-    if (!(v >= 1 && v <= static_cast<double>(N)) || v != std::floor(v))
-      rt::raise("Link row %d refers to node %g, which is not in the node table", i + 1, v);
-    out[i] = static_cast<std::int32_t>(v) - 1;
-  }
-  return out;
-}
-
 TripNet tripNet(const rt::Value& nds, const rt::Value& lnks, const rt::Value& origs = {},
                 const rt::Value& destis = {}) {
   requireNumeric(nds, "The node table");
   requireNumeric(lnks, "The link table");
-  if (lnks.cols() < 3) rt::raise("The links table should at least have 3 columns");
-  if (!nds.isEmpty() && nds.cols() < 3) rt::raise("The node table must have columns ID, x and y");
+  if (lnks.cols() < LNKTO) rt::raise("The links table should at least have 3 columns");
+  if (!nds.isEmpty() && nds.cols() < NDSY)
+    rt::raise("The node table must have columns ID, x and y");
   Renumbered r = renumber(asDouble(nds), asDouble(lnks), origs, destis);
   TripNet t;
   t.N = r.nds.rows();
   t.L = r.lnks.rows();
-  t.from = linkEnds(r.lnks, 2, t.N);
-  t.to = linkEnds(r.lnks, 3, t.N);
+  t.from = probesim_detail::nodeColumn(r.lnks, LNKFROM, t.N);
+  t.to = probesim_detail::nodeColumn(r.lnks, LNKTO, t.N);
   t.x.resize(t.N);
   t.y.resize(t.N);
   for (std::size_t n = 0; n < t.N; ++n) {
