@@ -10,8 +10,8 @@
 #include "probesim/estimation.h"
 #include "probesim/records.h"
 #include "runtime/console.h"
-#include "tests/kit/assigned_national.h"
-#include "tests/kit/perfect_match.h"
+#include "testdata/assigned_national.h"
+#include "testdata/perfect_match.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "network/ttcompute.h"
 #include "network/ue_convex.h"
 #include "runtime/console.h"
+#include "testdata/lcg.h"
 #include "vokutils/console_log.h"
 
 namespace {
@@ -30,11 +31,8 @@ class NationalFiles {
   NationalFiles() {
     dir_ = fs::temp_directory_path() / ("pelmora_import_bench_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
-    std::uint64_t s = 2024;
-    auto next = [&] {
-      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-      return static_cast<double>(s >> 40) / static_cast<double>(1ULL << 24);
-    };
+    testdata::Lcg lcg(2024);
+    auto next = [&] { return lcg.next24(); };
     auto node = [](int r, int c) { return 100000 + r * kCols + c; };
     auto open = [&](const char* name, const char* header) {
       std::FILE* f = std::fopen((dir_ / name).c_str(), "w");

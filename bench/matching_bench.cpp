@@ -16,8 +16,8 @@
 #include "probesim/tripsim.h"
 #include "runtime/console.h"
 #include "runtime/random.h"
-#include "tests/kit/assigned_national.h"
-#include "tests/kit/assigned_network.h"
+#include "testdata/assigned_national.h"
+#include "testdata/assigned_network.h"
 
 namespace {
 

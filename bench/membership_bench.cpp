@@ -3,17 +3,15 @@
 
 #include <vector>
 
+#include "testdata/lcg.h"
 #include "vokutils/lists.h"
 
 namespace {
 
 std::vector<double> ids(std::size_t n, std::uint64_t seed) {
   std::vector<double> out(n);
-  std::uint64_t x = seed;
-  for (auto& v : out) {
-    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-    v = static_cast<double>((x >> 33) % (2 * n));
-  }
+  testdata::Lcg lcg(seed);
+  for (auto& v : out) v = static_cast<double>((lcg.bits() >> 33) % (2 * n));
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "network/ttcompute.h"
 #include "network/ue_convex.h"
 #include "runtime/console.h"
+#include "testdata/lcg.h"
 
 namespace {
 
@@ -25,11 +26,8 @@ struct Grid {
 
   Grid(int side, std::size_t zoneCount) {
     n = static_cast<std::size_t>(side) * side;
-    std::uint64_t s = 12345;
-    auto next = [&] {
-      s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-      return static_cast<double>(s >> 40) / static_cast<double>(1ULL << 24);
-    };
+    testdata::Lcg lcg(12345);
+    auto next = [&] { return lcg.next24(); };
     for (int r = 0; r < side; ++r)
       for (int c = 0; c < side; ++c) {
         const int u = r * side + c;

@@ -15,7 +15,7 @@
 #include "probesim/calibration.h"
 #include "probesim/origintree.h"
 #include "runtime/console.h"
-#include "tests/kit/assigned_national.h"
+#include "testdata/assigned_national.h"
 
 namespace {
 

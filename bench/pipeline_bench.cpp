@@ -25,6 +25,7 @@
 #include "network/netconst.h"
 #include "network/pelvooption.h"
 #include "network/spttree.h"
+#include "probesim/assign_network.h"
 #include "probesim/estimation.h"
 #include "probesim/indicators.h"
 #include "probesim/matching.h"
@@ -32,7 +33,6 @@
 #include "probesim/tripsim.h"
 #include "runtime/console.h"
 #include "runtime/random.h"
-#include "tests/pipeline/assign_network.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ const Value& imported() {
 }
 
 const Value& assigned() {
-  static const Value net = pipeline::assignNetwork(imported());
+  static const Value net = pelmora::assignNetwork(imported());
   return net;
 }
 
@@ -241,7 +241,7 @@ void BM_Import(benchmark::State& state) {
 void BM_Assignment5Iterations(benchmark::State& state) {
   runStage(
       state, [] { imported(); },
-      [](benchmark::State&) { benchmark::DoNotOptimize(pipeline::assignNetwork(imported())); });
+      [](benchmark::State&) { benchmark::DoNotOptimize(pelmora::assignNetwork(imported())); });
 }
 
 void BM_Simulation(benchmark::State& state) {

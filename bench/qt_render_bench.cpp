@@ -13,6 +13,7 @@
 #include "plotting/redisplay.h"
 #include "plotting/shownet.h"
 #include "tests/plotting/netplot_fixture.h"
+#include "testdata/lcg.h"
 
 namespace {
 
@@ -33,11 +34,8 @@ gfx::Handle network(std::size_t n, double view) {
   gfx::resetModel();
   gfx::registerGraphicsFunctions();
   std::vector<double> x(3 * n), y(3 * n);
-  std::uint64_t s = 12345;
-  auto rnd = [&] {
-    s = s * 6364136223846793005ULL + 1442695040888963407ULL;
-    return double(s >> 11) / double(1ULL << 53);
-  };
+  testdata::Lcg lcg(12345);
+  auto rnd = [&] { return lcg.next53(); };
   for (std::size_t i = 0; i < n; ++i) {
     const double x0 = rnd() * 1000, y0 = rnd() * 1000;
     x[3 * i] = x0;

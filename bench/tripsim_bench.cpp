@@ -10,8 +10,8 @@
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
 #include "runtime/random.h"
-#include "tests/kit/assigned_national.h"
-#include "tests/kit/assigned_network.h"
+#include "testdata/assigned_national.h"
+#include "testdata/assigned_network.h"
 
 namespace {
 

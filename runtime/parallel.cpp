@@ -18,6 +18,10 @@ void setThreadCount(int threads) {
   gThreads.store(threads);
 }
 
+int threadSetting() {
+  return gThreads.load();
+}
+
 int threadCount() {
   int t = gThreads.load();
   if (t <= 0) t = static_cast<int>(std::thread::hardware_concurrency());

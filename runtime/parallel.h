@@ -27,6 +27,8 @@ namespace rt {
 // The number of threads parallel work uses: 0 (the default) is one per hardware thread. Tests
 // set it to show that results do not depend on it.
 void setThreadCount(int threads);
+// The setting as it was set (0 until set).
+int threadSetting();
 // The setting resolved: at least 1.
 int threadCount();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/progress.h"
+#include "kit/scratch.h"
 #include "network/net_test_util.h"
 #include "network/spttree.h"
 #include "runtime/random.h"
@@ -152,11 +153,10 @@ TEST(RoadDensity, IndexedEqualsBruteForceOnARandomNetwork) {
 TEST(RoadDensity, SameResultForAnyNumberOfThreads) {
   Value nds, lnks;
   randomNetwork(900, 11, nds, lnks);
-  pelmora::set_network_threads(1);
+  testkit::ScopedThreads threads(1);
   const Value one = road_density(nds, lnks);
-  pelmora::set_network_threads(5);
+  threads.set(5);
   const Value five = road_density(nds, lnks);
-  pelmora::set_network_threads(0);
   EXPECT_TRUE(nettest::same(one, five));
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/scratch.h"
 #include "network/net_test_util.h"
 #include "network/pelvooption.h"
 #include "runtime/console.h"
@@ -17,21 +18,14 @@ using rt::Value;
 
 class PelvoOptionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_ctr_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   // Writes name (relative to the test folder) and returns its path.
   std::string file(const std::string& bytes, const std::string& name = "run.ctr") const {
     const std::string p = (dir_ / name).string();
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"ctr"};
+  const fs::path& dir_ = scratch_.dir();
 };
 
 TEST_F(PelvoOptionTest, EmptyFileGivesTheDefaultsInOrder) {

@@ -22,7 +22,7 @@
 #include "network/pelvooption.h"
 #include "network/ttcompute.h"
 #include "network/ue_convex.h"
-#include "pipeline/assign_network.h"
+#include "probesim/assign_network.h"
 #include "probesim/calibration.h"
 #include "probesim/origintree.h"
 #include "runtime/format.h"

@@ -59,7 +59,7 @@ const Value& imported() {
 const Value& assigned() {
   static const Value net = [] {
     gfxkit::Session s;
-    return pipeline::assignNetwork(imported());
+    return pelmora::assignNetwork(imported());
   }();
   return net;
 }

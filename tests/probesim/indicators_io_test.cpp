@@ -6,15 +6,15 @@
 #include <cmath>
 #include <filesystem>
 
-#include "kit/assigned_network.h"
 #include "kit/gfx_test_kit.h"
-#include "kit/perfect_match.h"
 #include "network/spttree.h"
 #include "probesim/estimation.h"
 #include "probesim/indicators.h"
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
 #include "runtime/matfile.h"
+#include "testdata/assigned_network.h"
+#include "testdata/perfect_match.h"
 
 namespace {
 

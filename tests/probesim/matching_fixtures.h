@@ -6,9 +6,9 @@
 #include <array>
 #include <vector>
 
-#include "kit/assigned_network.h"
 #include "probesim/records.h"
 #include "runtime/value.h"
+#include "testdata/assigned_network.h"
 
 namespace matchfix {
 

@@ -8,6 +8,7 @@
 
 #include "kit/console_hook.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "probesim/matching_fixtures.h"
@@ -73,11 +74,10 @@ TEST(Tree2ttTest, SameMapForAnyThreadCount) {
   const Value tt = ttcompute(tolvaconstantes(), net.field("lnks"), net.field("speedflow"),
                              net.field("ue_volumes"))[1];
   const Value nds = net.field("nds"), lnks = net.field("lnks");
-  set_network_threads(1);
+  testkit::ScopedThreads threads(1);
   const Value a = tree2tt(nds, lnks, tt, net.field("ue_Origfactors"), net.field("BWlinks"));
-  set_network_threads(5);
+  threads.set(5);
   const Value b = tree2tt(nds, lnks, tt, net.field("ue_Origfactors"), net.field("BWlinks"));
-  set_network_threads(0);
   EXPECT_EQ(a.toDoubles(), b.toDoubles());
   std::size_t finite = 0;
   for (double v : a.toDoubles()) finite += v > 0 && v < kInf;

@@ -5,6 +5,7 @@
 #include "backgroundmap/antenna_geometry.h"
 #include "kit/console_hook.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "network/netconst.h"
 #include "network/spttree.h"
 #include "network/ttcompute.h"
@@ -142,9 +143,10 @@ TEST(MatchtripsTest, SectorMethodsOnTheGridAndAnyThreadCount) {
   Value firstTrips;
   for (int threads : {1, 4}) {
     gfxkit::Session s;
-    set_network_threads(threads);
-    const Value trips = matchtrips(net, opt, matchfix::gridAntennas());
-    set_network_threads(0);
+    const Value trips = [&] {
+      testkit::ScopedThreads scoped(threads);
+      return matchtrips(net, opt, matchfix::gridAntennas());
+    }();
     ASSERT_EQ(trips.numel(), 3u);
     EXPECT_GE(trips.field("xy_match", 1).rows(), 8u);
     EXPECT_FALSE(trips.field("R", 1).isEmpty());

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/assigned_network.h"
 #include "kit/gfx_test_kit.h"
 #include "network/assign_action.h"
 #include "network/net_test_util.h"
@@ -14,6 +13,7 @@
 #include "network/workspace_fixture.h"
 #include "probesim/register.h"
 #include "runtime/registry.h"
+#include "testdata/assigned_network.h"
 
 namespace {
 

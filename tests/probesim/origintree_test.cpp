@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/scratch.h"
 #include "network/spttree.h"
 
 namespace {
@@ -209,11 +210,10 @@ TEST(OriginKernelsTest, SameResultsForAnyNumberOfThreads) {
     fac.setNumAt0(o * L + L - 1, 1);
     for (std::size_t k = 0; k < L; ++k) bw.setNumAt0(o * L + k, double(L - k));
   }
-  pelmora::set_network_threads(1);
+  testkit::ScopedThreads threads(1);
   auto one = vec(hb2flows(origs, nds, lnks, Value(O + 2), od, fac, bw));
-  pelmora::set_network_threads(7);
+  threads.set(7);
   auto many = vec(hb2flows(origs, nds, lnks, Value(O + 2), od, fac, bw));
-  pelmora::set_network_threads(0);
   EXPECT_EQ(one, many);
 }
 

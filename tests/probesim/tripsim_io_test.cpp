@@ -3,12 +3,12 @@
 
 #include <filesystem>
 
-#include "kit/assigned_network.h"
 #include "kit/gfx_test_kit.h"
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
 #include "runtime/matfile.h"
 #include "runtime/random.h"
+#include "testdata/assigned_network.h"
 
 namespace {
 

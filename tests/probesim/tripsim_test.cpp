@@ -7,13 +7,13 @@
 
 #include "graphics/events.h"
 #include "graphics/waitbar.h"
-#include "kit/assigned_network.h"
 #include "kit/gfx_test_kit.h"
 #include "network/spttree.h"
 #include "network/ttcompute.h"
 #include "probesim/origintree.h"
 #include "probesim/records.h"
 #include "runtime/random.h"
+#include "testdata/assigned_network.h"
 
 namespace {
 

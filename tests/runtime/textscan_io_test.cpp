@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/scratch.h"
 #include "runtime/textscan.h"
 
 namespace {
@@ -19,13 +20,6 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class TextFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_textscan_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string write(const std::string& name, const std::string& content) {
     std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << content;
@@ -35,7 +29,8 @@ class TextFiles : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"textscan"};
+  const fs::path& dir_ = scratch_.dir();
 };
 
 // ---- sscanf and str2double -------------------------------------------------------------------

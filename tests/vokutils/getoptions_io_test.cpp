@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/scratch.h"
 #include "runtime/console.h"
 #include "vokutils/getoptions.h"
 
@@ -16,20 +17,13 @@ using rt::Value;
 
 class GetOptionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_opts_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string file(const std::string& bytes) const {
     const std::string p = (dir_ / "f.ctr").string();
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"opts"};
+  const fs::path& dir_ = scratch_.dir();
 };
 
 const std::vector<std::string> kKeys = {"maxiter", "links", "method", "xmin"};

@@ -23,7 +23,7 @@ namespace assignedkit {
 
 using rt::Value;
 
-// Link kinds of column 9.
+// Link kinds of column LNKKIND.
 constexpr double kRoad = 1, kAccess = 3, kEgress = 4;
 
 struct LinkSpec {

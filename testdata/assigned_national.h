@@ -7,7 +7,7 @@
 
 #include "probesim/tripsim.h"
 #include "runtime/random.h"
-#include "tests/kit/assigned_network.h"
+#include "testdata/assigned_network.h"
 
 namespace assignedkit {
 
