@@ -5,8 +5,8 @@
 #include "batch/batchwindow.h"
 #include "batch/engine.h"
 #include "graphics/dialogs.h"
+#include "graphics/progress.h"
 #include "graphics/waiting.h"
-#include "network/progress.h"
 #include "runtime/console.h"
 #include "vokutils/windows.h"
 
@@ -91,18 +91,10 @@ void compdens(const Value&, const Value&, gfx::Handle HWIN) {
   if (!guard.acquired()) return;
   const std::vector<std::string> jobs = batch_window::selectedJobs(HWIN);
   if (jobs.empty()) return;
-  double hwait = progress_step(true, 0, 0, "Compute network density");
-  if (gfx::ishandle(hwait)) shiftup(hwait);
-  {
-    BusyPointer busy;
-    compdens_run(jobs, engineFor(HWIN),
-                 [&](double f) { hwait = progress_step(true, f, hwait, ""); });
-  }
-  try {
-    progress_close(hwait);
-  } catch (const rt::Error&) {
-    // Already closed by the user.
-  }
+  const auto bar = gfx::openProgress("Compute network density");
+  if (gfx::ishandle(bar->window())) shiftup(bar->window());
+  BusyPointer busy;
+  compdens_run(jobs, engineFor(HWIN), [&](double f) { bar->update(f); });
 }
 
 void indicator(const Value&, const Value&, gfx::Handle HWIN, double detailed) {

@@ -15,6 +15,7 @@
 #include "backgroundmap/topdata.h"
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
+#include "graphics/register.h"
 #include "runtime/console.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "batch/jobfile.h"
 #include "probesim/records.h"
 #include "runtime/console.h"
-#include "tests/kit/assigned_national.h"
+#include "testdata/assigned_national.h"
 
 namespace {
 

@@ -17,11 +17,13 @@
 #include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/events.h"
+#include "graphics/register.h"
 #include "runtime/console.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ struct Editor {
     pelmora::setButtonImageDirs({dir.string()});
     gfx::resetModel();
     gfx::registerGraphicsFunctions();
-    pelmora::registerLayoutFunctions();
+    pelmora::registerVokutilsFunctions();
     pelmora::registerBackgroundmapFunctions();
     if (!rt::Registry::has("windowpos"))
       rt::Registry::add("windowpos", -1, 1,

@@ -9,6 +9,8 @@
 #include "graphics/callbacks.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
+#include "graphics/register.h"
+#include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/plot_net.h"
 #include "plotting/register.h"
@@ -65,7 +67,7 @@ const Grid& grid() {
 void registerNames() {
   gfx::registerGraphicsFunctions();
   pelmora::registerPlottingFunctions();
-  pelmora::registerShiftlnk();
+  pelmora::registerNetworkFunctions();
   if (rt::Registry::has("redisplay")) return;
   rt::Registry::add("redisplay", -1, 0, [](const rt::ValueList&, int) -> rt::ValueList {
     const Handle menu = gfx::findByTag("PLOTMENU", gfx::gcf(), true).at(0);

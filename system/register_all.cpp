@@ -1,7 +1,9 @@
 #include "system/register_all.h"
 
 #include "backgroundmap/register.h"
+#include "batch/register.h"
 #include "graphics/register.h"
+#include "mainwindow/register.h"
 #include "network/register.h"
 #include "plotting/register.h"
 #include "probesim/register.h"
@@ -18,6 +20,8 @@ const LayerRegistration kLayers[] = {
     {"backgroundmap", registerBackgroundmapFunctions, {}},
     {"probesim", registerProbesimFunctions, {}},
     {"plotting", registerPlottingFunctions, {}},
+    {"mainwindow", registerMainwindowFunctions, {}},
+    {"batch", registerBatchFunctions, {}},
 };
 
 }  // namespace

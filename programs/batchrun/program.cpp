@@ -3,12 +3,10 @@
 #include <map>
 
 #include "batch/batchwindow.h"
-#include "batch/register.h"
 #include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
-#include "mainwindow/register.h"
-#include "probesim/origintree_registry.h"
 #include "runtime/registry.h"
+#include "system/register_all.h"
 #include "vokutils/frames.h"
 #include "vokutils/undo.h"
 
@@ -18,13 +16,7 @@ namespace {
 
 // Every layer's names that the batch program uses.
 void registerBatchProgram() {
-  gfx::registerGraphicsFunctions();
-  gfx::registerDialogFunctions();
-  registerLayoutFunctions();
-  registerUndoFunctions();
-  registerOriginTreeFunctions();
-  registerMainwindowFunctions();
-  registerBatchFunctions();
+  registerAll();
 }
 
 }  // namespace

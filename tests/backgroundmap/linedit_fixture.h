@@ -27,6 +27,7 @@
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 
 namespace linedit_test {
 
@@ -79,7 +80,7 @@ class LineditHost : public ::testing::Test {
         fs::copy_file(e.path(), scratch_ / "buttons" / e.path().filename());
     pelmora::setButtonImageDirs({(scratch_ / "buttons").string()});
 
-    pelmora::registerLayoutFunctions();
+    pelmora::registerVokutilsFunctions();
     pelmora::registerBackgroundmapFunctions();
     if (!rt::Registry::has("windowpos")) {
       rt::Registry::add("windowpos", -1, 1,

@@ -7,6 +7,7 @@
 #include "batch/jobfile.h"
 #include "batch_fixture.h"
 #include "graphics/dialogs.h"
+#include "graphics/register.h"
 #include "kit/gfx_test_kit.h"
 #include "runtime/dates.h"
 #include "runtime/matfile.h"
@@ -14,6 +15,7 @@
 #include "runtime/registry.h"
 #include "vokutils/filedialogs.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ using rt::Value;
 class PrepareJob : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::registerDialogFunctions();
-    pelmora::registerLayoutFunctions();
+    gfx::registerGraphicsFunctions();
+    pelmora::registerVokutilsFunctions();
     pelmora::registerPreparejob();
     rt::Globals::clear("ApplicConstantes");
     previousPrefDir_ = rt::prefdir();

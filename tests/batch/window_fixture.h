@@ -16,11 +16,13 @@
 #include "batch/register.h"
 #include "batch_fixture.h"
 #include "graphics/dialogs.h"
+#include "graphics/register.h"
 #include "kit/gfx_test_kit.h"
 #include "runtime/format.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 #include "vokutils/undo.h"
 
 namespace batchkit {
@@ -28,9 +30,8 @@ namespace batchkit {
 class BatchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::registerDialogFunctions();
-    pelmora::registerLayoutFunctions();
-    pelmora::registerUndoFunctions();
+    gfx::registerGraphicsFunctions();
+    pelmora::registerVokutilsFunctions();
     pelmora::registerBatchFunctions();
     rt::Globals::clear("ApplicConstantes");
     // Remembered directories of this test only.

@@ -31,7 +31,9 @@
 #include "batch/engine.h"
 #include "batch/jobfile.h"
 #include "graphics/dialogs.h"
+#include "graphics/register.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 #include "vokutils/undo.h"
 #endif
 
@@ -655,9 +657,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, PipelineReport, ::testing::Values(0, 1, 2));
 class ExecbatchRealStages : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::registerDialogFunctions();
-    pelmora::registerLayoutFunctions();
-    pelmora::registerUndoFunctions();
+    gfx::registerGraphicsFunctions();
+    pelmora::registerVokutilsFunctions();
     pelmora::BatchStages st = pelmora::realStages();
     st.maketrips = [](const Value& n, const Value& si) {
       rt::resetRandomGenerators();

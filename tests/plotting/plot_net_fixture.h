@@ -7,6 +7,7 @@
 
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
+#include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
 #include "runtime/registry.h"
@@ -28,7 +29,7 @@ class PlotNetBase : public ::testing::Test {
  protected:
   void SetUp() override {
     pelmora::registerPlottingFunctions();
-    pelmora::registerShiftlnk();
+    pelmora::registerNetworkFunctions();
     rt::Registry::add("redisplay", -1, 0, [this](const rt::ValueList& a, int) -> rt::ValueList {
       std::string c;
       for (const Value& v : a) c += (c.empty() ? "" : ",") + v.toString();

@@ -10,6 +10,7 @@
 #include "render/scenes/scene.h"
 #include "runtime/dates.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 #include "vokutils/undo.h"
 
 using gfx::Handle;
@@ -28,8 +29,7 @@ Value sceneWorkspace() {
 }  // namespace
 
 PELMORA_SCENE("batch-window") {
-  pelmora::registerLayoutFunctions();
-  pelmora::registerUndoFunctions();
+  pelmora::registerVokutilsFunctions();
   pelmora::registerBatchFunctions();
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pelmora_scene_jobs";
   std::filesystem::create_directories(dir);
@@ -50,6 +50,5 @@ PELMORA_SCENE("batch-window") {
 }
 
 PELMORA_SCENE("prepare-job") {
-  pelmora::registerLayoutFunctions();
   return {pelmora::preparejob(sceneWorkspace(), "Untitled.wrk")};
 }

@@ -12,6 +12,7 @@
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 
 namespace scenes {
 
@@ -46,7 +47,7 @@ class ScratchButtons {
 
 void prepare() {
   static ScratchButtons buttons;
-  pelmora::registerLayoutFunctions();
+  pelmora::registerVokutilsFunctions();
   pelmora::registerBackgroundmapFunctions();
   // The main window's placement is not part of these scenes: the window fills the rectangle.
   if (!rt::Registry::has("windowpos"))

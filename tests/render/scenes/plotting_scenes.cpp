@@ -5,6 +5,7 @@
 
 #include "graphics/events.h"
 #include "graphics/geometry.h"
+#include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
 #include "plotting/zoomtool.h"
@@ -19,7 +20,7 @@ namespace plotscenes {
 
 void registerPlotting() {
   pelmora::registerPlottingFunctions();
-  if (!rt::Registry::has("func_shiftlnk")) pelmora::registerShiftlnk();
+  if (!rt::Registry::has("func_shiftlnk")) pelmora::registerNetworkFunctions();
   if (rt::Registry::has("redisplay")) return;
   rt::Registry::add("redisplay", -1, 0, [](const rt::ValueList&, int) -> rt::ValueList {
     const auto menus = gfx::findByTag("PLOTMENU", gfx::gcf(), true);
