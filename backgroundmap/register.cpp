@@ -1,5 +1,7 @@
 #include "backgroundmap/register.h"
 
+#include "backgroundmap/antenna_panel.h"
+#include "backgroundmap/contour_panel.h"
 #include "backgroundmap/dxf_reader.h"
 #include "backgroundmap/dxfplot.h"
 #include "backgroundmap/linedit.h"
@@ -30,6 +32,15 @@ void registerBackgroundmapFunctions() {
   // The contour editor: its entry and the command words of its callbacks ("linedit editxy;").
   rt::Registry::add("linedit", -1, 1,
                     [](const ValueList& args, int) -> ValueList { return {linedit(args)}; });
+  // The builders of the control column's antenna and contour panels (constants record, frame).
+  rt::Registry::add("define_antenna", 2, 0, [](const ValueList& a, int) -> ValueList {
+    define_antenna(a[0], a[1].scalarValue());
+    return {};
+  });
+  rt::Registry::add("define_contour", 2, 0, [](const ValueList& a, int) -> ValueList {
+    define_contour(a[0], a[1].scalarValue());
+    return {};
+  });
   rt::Registry::add("load_top", -1, 0, [](const ValueList& a, int) {
     load_top(arg(a, 0), arg(a, 1));
     return ValueList{};

@@ -17,17 +17,21 @@ rt::Value workspace_network() {
   return rec.field("ud").field("data").field("network");
 }
 
-void store_network(const rt::Value& network, const std::string& label) {
-  const gfx::Handle hwin = mainwindow_handle();
+void store_workspace(gfx::Handle hwin, const rt::Chain& path, const rt::Value& value,
+                     const std::string& label) {
   rt::Value rec = gfx::get(hwin, "UserData");
   rt::Value ud = rec.field("ud");
-  ud = voksubsasgn(ud, {rt::Subscript::field("network")}, network,
+  ud = voksubsasgn(ud, path, value,
                    {rt::Value("menustring"), rt::Value(label), rt::Value("newgroup"), rt::Value(1),
                     rt::Value("drawnow"), rt::Value(0)});
   ud = vokcheck(ud, "change", false, false);
   ud = vokflush(ud);
   rec.setField("ud", ud);
   gfx::set(hwin, "UserData", rec);
+}
+
+void store_network(const rt::Value& network, const std::string& label) {
+  store_workspace(mainwindow_handle(), {rt::Subscript::field("network")}, network, label);
 }
 
 double value_bytes(const rt::Value& v) {

@@ -1,6 +1,7 @@
 #include "probesim/register.h"
 
 #include "probesim/calibration.h"
+#include "probesim/extract.h"
 #include "probesim/origintree.h"
 
 namespace pelmora {
@@ -19,6 +20,11 @@ void registerProbesimFunctions() {
   Registry::add("route2tt", 7, 2, [](const ValueList& a, int) -> ValueList {
     const Route2ttResult r = route2tt(a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     return {r.odtravtms, r.travtms};
+  });
+  // The contour panel's Extract button (the panels live in a layer below this one).
+  Registry::add("nw_extract2", 3, 0, [](const ValueList& a, int) -> ValueList {
+    nw_extract2(a[0], a[1], a[2]);
+    return {};
   });
 }
 

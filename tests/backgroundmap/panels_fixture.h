@@ -1,0 +1,107 @@
+// The antenna and contour panels in the main-window stand-in: a scratch working directory (the
+// constants file, the screen measurements and the preference store land there), the button
+// bitmaps copied into it, the constants record from `probeconstant`, the names of the layout,
+// this layer and the main window layer registered, and a control column to build the panels in.
+//
+//   PanelsTest: SetUp builds `mw` (MainWindowStub over an empty network) and `C`;
+//   define_antenna(C, mw->controlColumn()); mw->layout();
+//   s.answer(gfx::DialogKind::Warning, Value("OK")); ... gfx::click(button("Load"));
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backgroundmap/register.h"
+#include "graphics/geometry.h"
+#include "kit/gfx_test_kit.h"
+#include "mainwindow/constants.h"
+#include "mainwindow/register.h"
+#include "network/netconst.h"
+#include "network/workspace_fixture.h"
+#include "runtime/prefs.h"
+#include "vokutils/buttonimages.h"
+#include "vokutils/frames.h"
+
+namespace panelstest {
+
+namespace fs = std::filesystem;
+using gfx::Handle;
+using rt::Value;
+
+class PanelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    before_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("pelmora_panels_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "buttons");
+    fs::create_directories(dir_ / "files");
+    fs::current_path(dir_);
+    rt::Globals::clearAll();
+    rt::setPrefDir(dir_.string());
+    savedDirs_ = pelmora::buttonImageDirs();
+    for (const auto& e : fs::directory_iterator(PELMORA_TEST_DATA "/../../resources/buttons"))
+      if (e.path().extension() == ".bmp")
+        fs::copy_file(e.path(), dir_ / "buttons" / e.path().filename());
+    pelmora::setButtonImageDirs({(dir_ / "buttons").string()});
+    savedDecorations_ = gfx::decorationSizes();
+    gfx::setDecorationSizes({4, 23, 20, 27});
+    s = std::make_unique<gfxkit::Session>();
+    pelmora::registerLayoutFunctions();
+    pelmora::registerBackgroundmapFunctions();
+    pelmora::registerMainwindowFunctions();
+    C = pelmora::probeconstant();
+    mw = std::make_unique<nettest::MainWindowStub>(pelmora::emptynetwork());
+  }
+  void TearDown() override {
+    mw.reset();
+    s.reset();
+    gfx::setDecorationSizes(savedDecorations_);
+    pelmora::setButtonImageDirs(savedDirs_);
+    rt::Globals::clearAll();
+    fs::current_path(before_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // A file in the scratch folder "files" with the given text.
+  std::string file(const std::string& name, const std::string& text) const {
+    const fs::path p = dir_ / "files" / name;
+    std::ofstream(p, std::ios::binary) << text;
+    return p.string();
+  }
+  std::string filesDir() const { return (dir_ / "files").string() + "/"; }
+
+  // A control of the main window by its label.
+  Handle button(const std::string& label) const {
+    const auto hs = gfx::findall({Value(mw->fig), "Type", "uicontrol", "String", Value(label)});
+    if (hs.empty()) throw gfx::ScriptFailure("No control '" + label + "'");
+    return hs.front();
+  }
+  Handle tagged(const std::string& tag) const { return s->byTag(tag); }
+  // The workspace record in the stand-in's store.
+  Value workspace() const { return mw->ud().field("data"); }
+  // Position [x y w h] of an object in window pixels.
+  std::vector<double> pos(Handle h) const { return gfx::get(h, "Position").toDoubles(); }
+
+  std::unique_ptr<gfxkit::Session> s;
+  std::unique_ptr<nettest::MainWindowStub> mw;
+  Value C;
+  fs::path dir_;
+
+ private:
+  fs::path before_;
+  std::vector<std::string> savedDirs_;
+  gfx::DecorationSizes savedDecorations_;
+};
+
+}  // namespace panelstest
