@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "network/netconst.h"
 #include "network/workspace_fixture.h"
 #include "runtime/prefs.h"
+#include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 
@@ -53,6 +55,8 @@ class PanelsTest : public ::testing::Test {
       if (e.path().extension() == ".bmp")
         fs::copy_file(e.path(), dir_ / "buttons" / e.path().filename());
     pelmora::setButtonImageDirs({(dir_ / "buttons").string()});
+    const std::vector<std::string> names = rt::Registry::names();
+    namesBefore_.insert(names.begin(), names.end());
     savedDecorations_ = gfx::decorationSizes();
     gfx::setDecorationSizes({4, 23, 20, 27});
     s = std::make_unique<gfxkit::Session>();
@@ -64,6 +68,10 @@ class PanelsTest : public ::testing::Test {
   }
   void TearDown() override {
     mw.reset();
+    // The names registered here go again, so that later tests find the registry as it was (the
+    // editor's tests put a stand-in `windowpos` in only where none is registered).
+    for (const std::string& n : rt::Registry::names())
+      if (!namesBefore_.count(n)) rt::Registry::remove(n);
     s.reset();
     gfx::setDecorationSizes(savedDecorations_);
     pelmora::setButtonImageDirs(savedDirs_);
@@ -102,6 +110,7 @@ class PanelsTest : public ::testing::Test {
   fs::path before_;
   std::vector<std::string> savedDirs_;
   gfx::DecorationSizes savedDecorations_;
+  std::set<std::string> namesBefore_;
 };
 
 }  // namespace panelstest
