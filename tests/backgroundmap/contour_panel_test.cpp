@@ -156,7 +156,7 @@ TEST_F(ContourPanelTest, AddMakesTheFirstContourThenAppends) {
   EXPECT_EQ(names(), (std::vector<std::string>{"eerste"}));
 }
 
-TEST_F(ContourPanelTest, CancelledEditorAddsNothing) {
+TEST_F(ContourPanelTest, CancelledEditorAddsNothingAnUnchangedOneAnEmptyContour) {
   s->onWindow(kWinTag, [this] {
     type("xyedit", "1,2;3,4;5,6");
     press("cancel");
@@ -164,6 +164,11 @@ TEST_F(ContourPanelTest, CancelledEditorAddsNothing) {
   gfx::click(button("Add"));
   EXPECT_TRUE(cntr().isEmpty());
   EXPECT_TRUE(mw->labels().empty());
+  // Closed without a change: the editor's new contour, without points.
+  s->onWindow(kWinTag, [this] { s->close(kWinTag); });
+  gfx::click(button("Add"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"contour"}));
+  EXPECT_EQ(cntr().field("linedata").field("xdata").dims(), rt::Dims(0, 1));
 }
 
 TEST_F(ContourPanelTest, SingleClickSelectsDoubleClickModifies) {
