@@ -8,7 +8,7 @@
 
 #include "graphics/waiting.h"
 #include "probesim/extract.h"
-#include "tests/kit/assigned_national.h"
+#include "testdata/assigned_national.h"
 
 namespace {
 

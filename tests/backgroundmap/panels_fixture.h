@@ -30,6 +30,7 @@
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 
 namespace panelstest {
 
@@ -60,7 +61,7 @@ class PanelsTest : public ::testing::Test {
     savedDecorations_ = gfx::decorationSizes();
     gfx::setDecorationSizes({4, 23, 20, 27});
     s = std::make_unique<gfxkit::Session>();
-    pelmora::registerLayoutFunctions();
+    pelmora::registerVokutilsFunctions();
     pelmora::registerBackgroundmapFunctions();
     pelmora::registerMainwindowFunctions();
     C = pelmora::probeconstant();

@@ -13,8 +13,8 @@
 #include "network/workspace_fixture.h"
 #include "probesim/extract.h"
 #include "probesim/origintree.h"
-#include "probesim/origintree_registry.h"
 #include "probesim/polycut.h"
+#include "probesim/register.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
 #include "vokutils/undo.h"
@@ -244,7 +244,7 @@ TEST_F(NwExtract2Test, AContourThatBoundsNoAreaOrKeepsNoOriginStoresNothing) {
 }
 
 TEST_F(NwExtract2Test, IsCalledByNameWithTheList) {
-  pelmora::registerOriginTreeFunctions();
+  pelmora::registerProbesimFunctions();
   contours({{kCentre.xdata(), kCentre.ydata()}}, Value(1));
   gfx::set(hlist, "Callback", rt::functionRef("nw_extract2", {Value(hlist)}));
   gfx::runCallback(hlist, gfx::get(hlist, "Callback"));

@@ -18,6 +18,7 @@
 #include "vokutils/frames.h"
 #include "vokutils/layout.h"
 #include "vokutils/lists.h"
+#include "vokutils/register.h"
 
 using gfx::Handle;
 using rt::Value;
@@ -39,7 +40,7 @@ Value prepare() {
           fs::copy_file(e.path(), buttons / e.path().filename(), fs::copy_options::skip_existing);
     pelmora::setButtonImageDirs({buttons.string()});
   }
-  pelmora::registerLayoutFunctions();
+  pelmora::registerVokutilsFunctions();
   pelmora::registerBackgroundmapFunctions();
   pelmora::registerMainwindowFunctions();
   const fs::path before = fs::current_path();
