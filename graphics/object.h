@@ -11,6 +11,10 @@
 // Search order (findobj, findall, get(h,'Children')): depth first, the object itself before
 // its descendants, children newest first. Callers take the first match, so this order is
 // part of the contract.
+//
+// Implemented in graphics/model.cpp (the registry of objects, creation, deletion, current
+// objects), graphics/properties.cpp (get and set by name) and graphics/tables.cpp (the property
+// tables of each type).
 #pragma once
 
 #include <functional>

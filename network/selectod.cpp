@@ -7,6 +7,7 @@
 #include "graphics/waiting.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "vokutils/arrange.h"
 #include "vokutils/frames.h"

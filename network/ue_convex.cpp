@@ -41,6 +41,27 @@ void speeds(const SpeedFun& f, const Eigen::VectorXd& volumes, const rt::Value& 
   take(1, ttsec);
 }
 
+// The line search's tuning. A step that the approximation rejects for a negative auxiliary
+// weight is halved and then averaged 2 : 1 with the lower bound (the largest step found too
+// short), so that the search stays above that bound; a step whose weight comes out at 1 or more
+// grows by half, up to 1/sqrt(N), so that late iterations keep small steps.
+constexpr double kFirstWeight = 0.001;  // the step of a search without a usable last weight
+constexpr double kShrink = 2;           // a rejected step is divided by this ...
+constexpr double kTowardsLower = 2;     // ... then averaged with the lower bound 2 : 1
+constexpr double kGrow = 1.5;           // a step at the upper end grows by this factor
+constexpr int kMaxLargerSteps = 10;     // larger-step repetitions before an MSA step
+constexpr double kFlowPrecision = 0.1;  // trial vectors this close (max abs.) are equal
+constexpr double kFullStepBoost = 2;    // the next weight after a step of weight 1 or more
+// The dimension of the searched space grows by this after an accepted iteration and shrinks by
+// more after one whose approximation needed fewer past solutions, so that it settles where the
+// approximation holds; it starts at kStartDimension (at most maxdim).
+constexpr double kDimensionGain = 0.2;
+constexpr double kDimensionLoss = 0.3;
+constexpr double kStartDimension = 3;
+
+// The products of the line search in a fixed summation order (link 1 first), which Eigen's
+// vectorised dot does not promise: the weights, and with them every volume, must be the same
+// on every machine and build.
 double dot(const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
   double s = 0;
   for (Eigen::Index l = 0; l < a.size(); ++l) s += a[l] * b[l];
@@ -65,7 +86,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
                                 const Eigen::VectorXd& y, int N, double lastWeight,
                                 const SpeedFun& speedfun, const rt::Value& speeddat) {
   if (H.cols() < 1) throw rt::Error("Index exceeds matrix dimensions.");
-  if (lastWeight < 0) lastWeight = 0.001;
+  if (lastWeight < 0) lastWeight = kFirstWeight;
   const double bound = 1 / std::sqrt(static_cast<double>(N));
   double W = std::min(bound, lastWeight);
   double lower = 0;
@@ -102,7 +123,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     const double last = lambda.back();
     double w = W * last;
     dispdump(rt::format("Weight of last auxiliary solution: %f", w));
-    if (last >= 1) w *= 2;
+    if (last >= 1) w *= kFullStepBoost;
     return CombineResult{std::move(V), rejected, w};
   };
 
@@ -161,13 +182,14 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     if (l2 < 0) {
       dispdump(rt::format("Negative weight of auxiliary solution (%f)", W * l2));
       dispdump("Repeat current iteration with smaller stepsize");
-      W = W / 2;
-      W = (2 * lower + W) / 3;
+      W = W / kShrink;
+      W = (kTowardsLower * lower + W) / (kTowardsLower + 1);
       build(false);
       ++smallerSteps;
       // W tends to 0.8 times a positive lower limit and need not get within precision, so the
       // repetitions are also counted.
-      if ((Q[0] - Q[1]).cwiseAbs().maxCoeff() < 0.1 || smallerSteps >= kMaxSmallerSteps) {
+      if ((Q[0] - Q[1]).cwiseAbs().maxCoeff() < kFlowPrecision ||
+          smallerSteps >= kMaxSmallerSteps) {
         dispdump("Flow vector determined within working precision (max 0.1 abs. difference)");
         return CombineResult{std::move(V), rejected, lastWeight};
       }
@@ -175,17 +197,17 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     }
     if (l2 >= 1) {
       dispdump(rt::format("Weight of auxiliary solution larger then 1  (%f)", W * l2));
-      if (searches > 10) {
+      if (searches > kMaxLargerSteps) {
         dispdump("Maximum number of repititions within current iteration reached");
         const std::vector<double> aux = {0, 1};
         return finish(aux, combine(aux));
       }
       dispdump("Repeat current iteration with larger stepsize");
       lower = W;
-      W = 1.5 * W;
+      W = kGrow * W;
       if (W > bound) {
         W = bound;
-        searches = 10;
+        searches = kMaxLargerSteps;
       }
       build(false);
       ++searches;
@@ -221,7 +243,7 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
               routing.mutableData<double>());
   }
   double lastWeight = 1;
-  double dim = std::min(3.0, maxdim);
+  double dim = std::min(kStartDimension, maxdim);
 
   dispdump(" ");
   dispdump(" ");
@@ -293,7 +315,7 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
         break;
       }
       const long before = std::lround(dim);
-      dim += c.rejected ? -0.3 : 0.2;
+      dim += c.rejected ? -kDimensionLoss : kDimensionGain;
       dim = std::min(dim, maxdim);
       dim = std::max(dim, 1.0);
       const long after = std::lround(dim);

@@ -1,5 +1,6 @@
 #include "network/workspace_store.h"
 
+#include "runtime/globals.h"
 #include "vokutils/undo.h"
 
 namespace pelmora {

@@ -6,6 +6,10 @@
 // tables (1-based rows). Trips are matched in parallel (network_threads() threads); every trip
 // writes its console lines into its own buffer, flushed in trip order, so that output and results
 // are identical for any thread count.
+//
+// Implemented in probesim/linkmap.cpp (the link-to-link map), probesim/candidates.cpp (candidate
+// points and their times), probesim/mapmatch.cpp (the matchers and the route) and
+// probesim/matchtrips.cpp (the driver).
 #pragma once
 
 #include <array>

@@ -5,39 +5,10 @@
 #include <mutex>
 #include <set>
 
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 
 namespace rt {
-
-namespace {
-struct DeclaredGlobals {
-  std::mutex mu;
-  std::vector<std::string> names;
-};
-DeclaredGlobals& declaredGlobals() {
-  static DeclaredGlobals d;
-  return d;
-}
-}  // namespace
-
-void Globals::declare(const std::vector<std::string>& names) {
-  auto& d = declaredGlobals();
-  std::lock_guard lock(d.mu);
-  for (const auto& n : names)
-    if (std::find(d.names.begin(), d.names.end(), n) == d.names.end()) d.names.push_back(n);
-}
-
-std::vector<std::string> Globals::declared() {
-  auto& d = declaredGlobals();
-  std::lock_guard lock(d.mu);
-  return d.names;
-}
-
-bool Globals::isDeclared(const std::string& name) {
-  auto& d = declaredGlobals();
-  std::lock_guard lock(d.mu);
-  return std::find(d.names.begin(), d.names.end(), name) != d.names.end();
-}
 
 void initialiseProgram(const ProgramTable& table) {
   std::set<std::string> seen;

@@ -1,5 +1,8 @@
 // Functions by name: the registry behind feval, function references and the command strings
 // that callbacks hold.
+//
+// Implemented in runtime/registry.cpp (the registry, function references, callFunction) and
+// runtime/command.cpp (command strings, evalCommand, runCallback).
 #pragma once
 
 #include <functional>

@@ -9,6 +9,10 @@
 // Indexing convention: the methods that take element positions from the system's point of
 // view (operator(), field(name, index), ...) are 1-based, like the stored records. Raw access
 // to buffers (data<T>(), cellAt0, ...) is 0-based, for C++ loops.
+//
+// Implemented in runtime/value.cpp (construction, classes, structures, cells),
+// runtime/value_ops.cpp (isequal, fields, concatenation) and runtime/subscript.cpp (subsref,
+// subsasgn, subsdelete).
 #pragma once
 
 #include <Eigen/Core>
@@ -24,18 +28,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "runtime/error.h"
+
 namespace rt {
-
-// The run-time's error: carries the finished message text (and an optional identifier).
-class Error : public std::runtime_error {
- public:
-  explicit Error(const std::string& message, std::string identifier = {})
-      : std::runtime_error(message), identifier_(std::move(identifier)) {}
-  const std::string& identifier() const { return identifier_; }
-
- private:
-  std::string identifier_;
-};
 
 enum class ClassId : std::uint8_t {
   Double,
@@ -364,23 +359,5 @@ ValueList subsrefList(const Value& v, const Chain& chain);
 Value subsasgn(const Value& v, const Chain& chain, const Value& rhs);
 // Deletion: assigning [] through () removes elements (rows, columns or linear positions).
 Value subsdelete(const Value& v, const std::vector<IndexEntry>& entries);
-
-// ---- globals -----------------------------------------------------------------------------------
-
-// The registry of the system's global variables. A name reads as [] until first assigned.
-class Globals {
- public:
-  static Value get(const std::string& name);
-  static void set(const std::string& name, Value v);
-  static bool exists(const std::string& name);  // assigned at least once
-  static void clear(const std::string& name);
-  static void clearAll();
-  static std::vector<std::string> names();  // in order of first assignment
-  // The program table's list of global names, in the table's order (repeats ignored); a
-  // declared name reads as [] until first assigned, like any other.
-  static void declare(const std::vector<std::string>& names);
-  static std::vector<std::string> declared();
-  static bool isDeclared(const std::string& name);
-};
 
 }  // namespace rt

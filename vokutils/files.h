@@ -1,5 +1,7 @@
 // File existence tests, named variables of MAT-files, delimited text files and plain text
 // files read and written line by line.
+//
+// Implemented in vokutils/files.cpp and vokutils/textread_cmp.cpp (the text-table reader).
 #pragma once
 
 #include <limits>

@@ -5,6 +5,9 @@
 // A pass starts from scratch: it reads every frame's settings again and sets every position,
 // visibility and enabled state again. A window changes its layout by changing the application
 // data of its frames and linked objects and calling vokresize.
+//
+// Implemented in vokutils/layout.cpp and vokutils/framesort.cpp (the frame table in layout order
+// and the pixel sizes).
 #pragma once
 
 #include <optional>

@@ -1,4 +1,6 @@
 // Membership with position, text stacking and aligned number text.
+//
+// Implemented in vokutils/lists.cpp and vokutils/validval.cpp (validval).
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include "graphics/dialogs.h"
 #include "graphics/progress.h"
 #include "runtime/dates.h"
+#include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
 #include "runtime/substruct.h"

@@ -5,6 +5,7 @@
 #include "graphics/events.h"
 #include "graphics/model_state.h"
 #include "qt_fixture.h"
+#include "runtime/globals.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 
 #include "graphics/object.h"
 #include "runtime/dates.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
 #include "vokutils/frames.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 
 namespace {

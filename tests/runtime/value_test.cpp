@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/globals.h"
+
 namespace {
 
 using rt::ClassId;

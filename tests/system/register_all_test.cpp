@@ -30,7 +30,9 @@ TEST(RegisterAll, ResolvesEveryNameTheLayersCall) {
   for (const LayerRegistration& layer : pelmora::registeredLayers()) {
     SCOPED_TRACE(std::string(layer.layer));
     for (const rt::NameUse& use : layer.namesCalled)
-      if (!use.optional) EXPECT_TRUE(Registry::has(use.name)) << use.name;
+      if (!use.optional) {
+        EXPECT_TRUE(Registry::has(use.name)) << use.name;
+      }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "kit/gfx_test_kit.h"
 #include "runtime/dates.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "runtime/substruct.h"
 
