@@ -2,30 +2,19 @@
 
 #include <QApplication>
 #include <QBitmap>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
-#include <QFrame>
 #include <QIcon>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
-#include <QSlider>
 #include <QTimer>
 #include <cmath>
 #include <map>
@@ -34,8 +23,10 @@
 #include "graphics/callbacks.h"
 #include "graphics/events.h"
 #include "graphics/model_state.h"
+#include "graphics/qt/controls.h"
 #include "graphics/qt/qt_services.h"
 #include "graphics/qt/scene.h"
+#include "graphics/qt/widget_util.h"
 #include "runtime/console.h"
 #include "runtime/registry.h"
 
@@ -67,27 +58,6 @@ namespace {
 
 double screenHeight() {
   return raw(*object(0), "ScreenSize").numAt0(3);
-}
-
-// Runs a model entry point for a user action; errors that escape it are printed.
-template <class F>
-void userAction(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    rt::Console::line(e.what());
-  }
-}
-
-std::string text1(const Value& v) {
-  std::string s;
-  const auto l = textLines(v);
-  for (std::size_t i = 0; i < l.size(); ++i) s += (i ? "\n" : "") + l[i];
-  return s;
-}
-
-QString qs(const std::string& s) {
-  return QString::fromStdString(s);
 }
 
 QCursor modelCursor(const Object& f) {
@@ -318,12 +288,6 @@ QKeySequence accelerator(const Object& m) {
 
 // ---- the realisation --------------------------------------------------------------------------
 
-struct ControlView {
-  std::string style;
-  bool multiLine = false;
-  QPointer<QWidget> widget;
-};
-
 class FigureWindow : public QWidget {
  public:
   explicit FigureWindow(Handle fig);
@@ -340,7 +304,6 @@ class FigureWindow : public QWidget {
   std::map<Handle, ControlView> controls;
   std::map<Handle, QPointer<QAction>> actions;
   bool applying = false;
-  void applyControl(Handle h, ControlView& v);
   void setIcon(const QIcon& icon) { setWindowIcon(icon); }
   void openContextMenu(Handle obj, const QPoint& globalPos);
 
@@ -730,7 +693,7 @@ void FigureWindow::syncControls() {
       v.multiLine = multi;
       v.widget = nullptr;
     }
-    applyControl(k, v);
+    syncControl(k, v, canvas_, applying);
   }
   for (auto it = controls.begin(); it != controls.end();) {
     if (!alive.count(it->first)) {
@@ -747,234 +710,6 @@ void FigureWindow::syncControls() {
   for (Handle k : f->kids)
     if (auto it = controls.find(k); it != controls.end() && it->second.widget)
       it->second.widget->raise();
-}
-
-class EditBox : public QPlainTextEdit {
- public:
-  using QPlainTextEdit::QPlainTextEdit;
-  std::function<void()> onCommit;
-
- protected:
-  void focusOutEvent(QFocusEvent* e) override {
-    QPlainTextEdit::focusOutEvent(e);
-    if (onCommit && document()->isModified()) onCommit();
-  }
-};
-
-std::vector<double> selectedRows(QListWidget* l) {
-  std::vector<double> rows;
-  for (int i = 0; i < l->count(); ++i)
-    if (l->item(i)->isSelected()) rows.push_back(i + 1);
-  return rows;
-}
-
-void FigureWindow::applyControl(Handle h, ControlView& v) {
-  const Object& c = *object(h);
-  const std::string& style = v.style;
-  FigureWindow* self = this;
-  if (!v.widget) {
-    QWidget* w = nullptr;
-    if (style == "pushbutton" || style == "togglebutton") {
-      auto* b = new QPushButton(canvas_);
-      b->setCheckable(style == "togglebutton");
-      QObject::connect(b, &QPushButton::clicked, b, [self, h] {
-        if (!self->applying) userAction([h] { gfx::click(h); });
-      });
-      w = b;
-    } else if (style == "radiobutton" || style == "checkbox") {
-      QAbstractButton* b = style == "radiobutton"
-                               ? static_cast<QAbstractButton*>(new QRadioButton(canvas_))
-                               : new QCheckBox(canvas_);
-      b->setAutoExclusive(false);
-      QObject::connect(b, &QAbstractButton::clicked, b, [self, h] {
-        if (!self->applying) userAction([h] { gfx::click(h); });
-      });
-      w = b;
-    } else if (style == "edit") {
-      if (v.multiLine) {
-        auto* e = new EditBox(canvas_);
-        e->onCommit = [self, h, e] {
-          if (self->applying) return;
-          const std::string t = e->toPlainText().toStdString();
-          e->document()->setModified(false);
-          userAction([h, t] { gfx::editText(h, t); });
-        };
-        w = e;
-      } else {
-        auto* e = new QLineEdit(canvas_);
-        QObject::connect(e, &QLineEdit::editingFinished, e, [self, h, e] {
-          if (self->applying || !e->isModified()) return;
-          e->setModified(false);
-          const std::string t = e->text().toStdString();
-          userAction([h, t] { gfx::editText(h, t); });
-        });
-        w = e;
-      }
-    } else if (style == "text") {
-      auto* l = new QLabel(canvas_);
-      l->setWordWrap(true);
-      l->setAttribute(Qt::WA_TransparentForMouseEvents);
-      w = l;
-    } else if (style == "slider") {
-      auto* s = new QSlider(canvas_);
-      s->setRange(0, 10000);
-      QObject::connect(s, &QSlider::valueChanged, s, [self, h, s](int pos) {
-        if (self->applying || s->isSliderDown()) return;
-        const Object* o = object(h);
-        if (!o) return;
-        const double mn = raw(*o, "Min").numAt0(0), mx = raw(*o, "Max").numAt0(0);
-        const double val = mn + (mx - mn) * pos / 10000.0;
-        userAction([h, val] { gfx::moveSlider(h, val); });
-      });
-      QObject::connect(s, &QSlider::sliderReleased, s, [self, h, s] {
-        if (self->applying) return;
-        const Object* o = object(h);
-        if (!o) return;
-        const double mn = raw(*o, "Min").numAt0(0), mx = raw(*o, "Max").numAt0(0);
-        const double val = mn + (mx - mn) * s->value() / 10000.0;
-        userAction([h, val] { gfx::moveSlider(h, val); });
-      });
-      w = s;
-    } else if (style == "listbox") {
-      auto* l = new QListWidget(canvas_);
-      l->setSelectionMode(v.multiLine ? QAbstractItemView::ExtendedSelection
-                                      : QAbstractItemView::SingleSelection);
-      QObject::connect(l, &QListWidget::itemSelectionChanged, l, [self, h, l] {
-        if (self->applying) return;
-        const auto rows = selectedRows(l);
-        userAction([h, rows] { gfx::selectRows(h, rows, "normal"); });
-      });
-      QObject::connect(l, &QListWidget::itemDoubleClicked, l, [self, h, l](QListWidgetItem*) {
-        if (self->applying) return;
-        const auto rows = selectedRows(l);
-        userAction([h, rows] { gfx::selectRows(h, rows, "open"); });
-      });
-      w = l;
-    } else if (style == "popupmenu") {
-      auto* b = new QComboBox(canvas_);
-      QObject::connect(b, QOverload<int>::of(&QComboBox::activated), b, [self, h](int i) {
-        if (self->applying) return;
-        userAction([h, i] { gfx::selectRows(h, {double(i + 1)}, "normal"); });
-      });
-      w = b;
-    } else {
-      auto* fr = new QFrame(canvas_);
-      fr->setFrameShape(QFrame::Box);
-      fr->setAttribute(Qt::WA_TransparentForMouseEvents);
-      w = fr;
-    }
-    w->setAutoFillBackground(true);
-    v.widget = w;
-  }
-  QWidget* w = v.widget;
-  const QRect g = controlRectToQt(pixelPosition(h), canvas_->height());
-  if (w->geometry() != g) w->setGeometry(g);
-  // Enable: "off" greys the control out; "off" and "inactive" let presses through to the
-  // figure, whose press handling runs the control's ButtonDownFcn.
-  const std::string en = rawText(c, "Enable");
-  w->setEnabled(en != "off");
-  if (style != "text" && style != "frame")
-    w->setAttribute(Qt::WA_TransparentForMouseEvents, en != "on");
-  QPalette pal = w->palette();
-  if (auto bg = modelColor(raw(c, "BackgroundColor"))) {
-    pal.setColor(QPalette::Window, *bg);
-    pal.setColor(QPalette::Button, *bg);
-    if (style == "edit" || style == "listbox" || style == "popupmenu")
-      pal.setColor(QPalette::Base, *bg);
-  }
-  if (auto fg = modelColor(raw(c, "ForegroundColor"))) {
-    pal.setColor(QPalette::WindowText, *fg);
-    pal.setColor(QPalette::ButtonText, *fg);
-    pal.setColor(QPalette::Text, *fg);
-  }
-  w->setPalette(pal);
-  const QFont font =
-      modelFont(rawText(c, "FontName"), fontPixels(c), rawText(c, "FontWeight") == "bold",
-                rawText(c, "FontAngle") != "normal");
-  if (w->font() != font) w->setFont(font);
-  const QString tip = qs(rawText(c, "TooltipString"));
-  if (w->toolTip() != tip) w->setToolTip(tip);
-  const std::string ha = rawText(c, "HorizontalAlignment");
-  const Qt::Alignment align = ha == "left"    ? Qt::AlignLeft
-                              : ha == "right" ? Qt::AlignRight
-                                              : Qt::AlignHCenter;
-  const Value& val = raw(c, "Value");
-  const double mn = raw(c, "Min").numAt0(0), mx = raw(c, "Max").numAt0(0);
-  const std::vector<std::string> lines = textLines(raw(c, "String"));
-  const QString str = qs(text1(raw(c, "String")));
-  if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
-    if (b->text() != str) b->setText(str);
-    if (b->isCheckable() || style == "radiobutton" || style == "checkbox")
-      b->setChecked(val.numel() == 1 && val.numAt0(0) == mx);
-    const Value& cd = raw(c, "CData");
-    if (cd.ndims() == 3 && cd.dims()[2] == 3 && !cd.isEmpty()) {
-      const std::size_t m = cd.rows(), n = cd.cols();
-      QImage img(int(n), int(m), QImage::Format_RGB32);
-      const double scale = cd.isInteger() ? 1.0 / 255 : 1.0;
-      for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t j = 0; j < n; ++j) {
-          double rgb[3];
-          for (int k = 0; k < 3; ++k) {
-            const double x = cd.numAt0(i + m * j + m * n * k) * scale;
-            rgb[k] = std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0;
-          }
-          img.setPixel(int(j), int(i), QColor::fromRgbF(rgb[0], rgb[1], rgb[2]).rgb());
-        }
-      b->setIcon(QIcon(QPixmap::fromImage(img)));
-      b->setIconSize(QSize(int(n), int(m)));
-    } else if (!b->icon().isNull()) {
-      b->setIcon(QIcon());
-    }
-  } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
-    if (e->text() != str && !e->isModified()) e->setText(str);
-    e->setAlignment(align | Qt::AlignVCenter);
-    e->setReadOnly(en == "inactive");
-  } else if (auto* e = dynamic_cast<EditBox*>(w)) {
-    if (e->toPlainText() != str && !e->document()->isModified()) e->setPlainText(str);
-    e->setReadOnly(en == "inactive");
-  } else if (auto* l = dynamic_cast<QLabel*>(w)) {
-    if (l->text() != str) l->setText(str);
-    l->setAlignment(align | Qt::AlignTop);
-  } else if (auto* s = dynamic_cast<QSlider*>(w)) {
-    s->setOrientation(g.height() > g.width() ? Qt::Vertical : Qt::Horizontal);
-    const Value& st = raw(c, "SliderStep");
-    s->setSingleStep(std::max(1, int(std::lround(st.numAt0(0) * 10000))));
-    s->setPageStep(std::max(1, int(std::lround(st.numAt0(1) * 10000))));
-    const double x = val.numel() == 1 ? val.numAt0(0) : mn;
-    const int pos = mx > mn ? int(std::lround((x - mn) / (mx - mn) * 10000)) : 0;
-    if (s->value() != pos) s->setValue(pos);
-  } else if (auto* l = dynamic_cast<QListWidget*>(w)) {
-    QStringList want;
-    for (const auto& s : lines) want << qs(s);
-    QStringList have;
-    for (int i = 0; i < l->count(); ++i) have << l->item(i)->text();
-    if (have != want) {
-      l->clear();
-      l->addItems(want);
-    }
-    std::set<int> sel;
-    for (std::size_t i = 0; i < val.numel(); ++i) sel.insert(int(val.numAt0(i)) - 1);
-    for (int i = 0; i < l->count(); ++i) {
-      const bool on = sel.count(i) > 0;
-      if (l->item(i)->isSelected() != on) l->item(i)->setSelected(on);
-    }
-    const int top = int(raw(c, "ListboxTop").numAt0(0)) - 1;
-    if (top >= 0 && top < l->count() && l->verticalScrollBar()->value() != top)
-      l->scrollToItem(l->item(top), QAbstractItemView::PositionAtTop);
-  } else if (auto* b = dynamic_cast<QComboBox*>(w)) {
-    QStringList want;
-    for (const auto& s : lines) want << qs(s);
-    QStringList have;
-    for (int i = 0; i < b->count(); ++i) have << b->itemText(i);
-    if (have != want) {
-      b->clear();
-      b->addItems(want);
-    }
-    const int i = val.numel() == 1 ? int(val.numAt0(0)) - 1 : -1;
-    if (b->currentIndex() != i) b->setCurrentIndex(i);
-  }
-  const bool vis = rawOn(c, "Visible");
-  if (w->isVisibleTo(canvas_) != vis) w->setVisible(vis);
 }
 
 // ---- font metrics -----------------------------------------------------------------------------
