@@ -123,7 +123,7 @@ SptasResult sptasfunc(const rt::Value& origs, const rt::Value& nds, const rt::Va
   {
     std::vector<std::size_t> fill(outStart.begin(), outStart.end() - 1);
     for (std::size_t k = 0; k < m; ++k) {
-      const auto [lo, hi] = ids.range(std::trunc(ln[m + k]));
+      const auto [lo, hi] = ids.range(std::trunc(ln[colStart(LNKFROM, m) + k]));
       for (std::size_t e = lo; e < hi; ++e) outLink[fill[ids.rowAt(e)]++] = k;
     }
   }

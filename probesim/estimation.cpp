@@ -249,10 +249,11 @@ rt::Value estimateflow(const rt::Value& nw) {
     const Eigen::VectorXd mu = links.size() <= gDenseLimit.load()
                                    ? sequentialEstimate(measured, links, stateOf)
                                    : batchEstimate(measured, links, stateOf);
-    estimate = rt::Value::zeros(n, 2);
+    estimate = rt::Value::zeros(n, ESTCOLS);
     double* e = estimate.mutableData<double>();
-    for (std::size_t l = 0; l < n; ++l) e[l] = count[l];
-    for (std::size_t i = 0; i < links.size(); ++i) e[n + links[i]] = mu(static_cast<long>(i));
+    for (std::size_t l = 0; l < n; ++l) e[colStart(ESTCOUNT, n) + l] = count[l];
+    for (std::size_t i = 0; i < links.size(); ++i)
+      e[colStart(ESTTIME, n) + links[i]] = mu(static_cast<long>(i));
   } catch (const rt::Error&) {
     estimate = rt::Value();
     rt::reportError();
@@ -321,7 +322,7 @@ rt::Value correctflow(const rt::Value& nw, const rt::Value& siminput) {
   for (std::size_t i = 0; i < n; ++i) {
     const double P2 = 1 - std::exp(-simTT.numAt0(i) / mu_idle);
     const double detect = P1 + P2 - P1 * P2;
-    f[i] = est.numAt0(i) * (scale / detect);
+    f[i] = est.numAt0(colStart(ESTCOUNT, n) + i) * (scale / detect);
   }
   return flow;
 }

@@ -262,9 +262,10 @@ rt::Value performance_spec(const rt::Value& nw, const std::vector<std::size_t>& 
   return rt::Value::record(fields);
 }
 
+// Column c (1-based, by its name) of a numeric table.
 std::vector<double> column(const rt::Value& m, std::size_t c) {
   std::vector<double> out(m.rows());
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = m.numAt0(c * m.rows() + i);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = m.numAt0(colStart(c, m.rows()) + i);
   return out;
 }
 
@@ -298,7 +299,7 @@ rt::Value performance1(const rt::Value& nw, const std::string& name, rt::Value s
   const rt::Value& sr = nw.field("simresult");
   const rt::Value& estimate = sr.field("estimate");
   if (estimate.rows() != L) rt::raise("The estimate matrix must have one row per link");
-  std::vector<double> t_est = column(estimate, 1);
+  std::vector<double> t_est = column(estimate, ESTTIME);
   const std::vector<double> t_true = sr.field("simTT").toDoubles();
   const std::vector<double> t_ref =
       ttcompute(tolvaconstantes(), lnks, nw.field("speedflow"), rt::Value::zeros(L, 1))
@@ -316,7 +317,8 @@ rt::Value performance1(const rt::Value& nw, const std::string& name, rt::Value s
   }
   const double minsample = siminput.field("minsample").scalarValue();
   std::vector<std::size_t> fEst, fNo;
-  for (std::size_t i = 0; i < L; ++i) (estimate.numAt0(i) >= minsample ? fEst : fNo).push_back(i);
+  for (std::size_t i = 0; i < L; ++i)
+    (estimate.numAt0(colStart(ESTCOUNT, L) + i) >= minsample ? fEst : fNo).push_back(i);
 
   std::vector<std::pair<std::string, rt::Value>> rec{{"name", rt::Value(name)},
                                                      {"siminput", siminput}};

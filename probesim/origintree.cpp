@@ -234,7 +234,7 @@ rt::Value obflows2odflows(const rt::Value& lnks, const rt::Value& origs, const r
                           const rt::Value& Origflows) {
   requireMatrix(lnks, "The link table");
   requireMatrix(Origflows, "The origin-based flows");
-  if (lnks.cols() < 3) rt::raise("The links table should at least have 3 columns");
+  if (lnks.cols() < LNKTO) rt::raise("The links table should at least have 3 columns");
   const std::size_t L = lnks.rows(), O = Origflows.cols(), D = destis.numel();
   if (Origflows.rows() != L) rt::raise("The origin-based flows must have one row per link");
   rt::Value Fv = Origflows.isDouble() ? Origflows : Origflows.as(rt::ClassId::Double);

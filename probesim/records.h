@@ -19,6 +19,12 @@ rt::Value emptysiminput();
 // empty (a result that carries nothing is stored as [] instead).
 rt::Value emptysimresult();
 
+// Columns of the simulation result's `estimate` (one row per link): the number of matched trips
+// that use the link and its estimated travel time in minutes.
+inline constexpr std::size_t ESTCOUNT = 1;
+inline constexpr std::size_t ESTTIME = 2;
+inline constexpr std::size_t ESTCOLS = 2;
+
 // Columns of a trip's `reports` (one row per position report): the time of the report, the true
 // position on the route (x, y), the time the matching reads and the measured position (x, y).
 inline constexpr std::size_t REPTIME = 1;
