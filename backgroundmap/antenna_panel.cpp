@@ -9,6 +9,7 @@
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
 #include "network/workspace_store.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "vokutils/doubleframe.h"
 #include "vokutils/filedialogs.h"

@@ -12,6 +12,7 @@
 #include "graphics/waiting.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "runtime/strings.h"
 #include "runtime/textscan.h"

@@ -8,6 +8,7 @@
 #include "backgroundmap/linedit.h"
 #include "backgroundmap/linedit_panels.h"
 #include "runtime/console.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "vokutils/picking.h"
 #include "vokutils/undo.h"

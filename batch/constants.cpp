@@ -1,5 +1,6 @@
 #include "batch/constants.h"
 
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 
 namespace pelmora::batch_util {

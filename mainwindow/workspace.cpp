@@ -11,6 +11,7 @@
 #include "runtime/console.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
+#include "runtime/globals.h"
 #include "runtime/random.h"
 #include "runtime/registry.h"
 #include "vokutils/filedialogs.h"

@@ -6,6 +6,7 @@
 
 #include "graphics/object.h"
 #include "runtime/format.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 
 namespace pelmora {

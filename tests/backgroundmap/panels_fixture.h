@@ -26,6 +26,7 @@
 #include "mainwindow/register.h"
 #include "network/netconst.h"
 #include "network/workspace_fixture.h"
+#include "runtime/globals.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"

@@ -10,6 +10,7 @@
 #include "graphics/register.h"
 #include "kit/gfx_test_kit.h"
 #include "runtime/dates.h"
+#include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"

@@ -19,6 +19,7 @@
 #include "graphics/register.h"
 #include "kit/gfx_test_kit.h"
 #include "runtime/format.h"
+#include "runtime/globals.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "vokutils/frames.h"

@@ -12,6 +12,7 @@
 #include "mainwindow/placement.h"
 #include "mainwindow/register.h"
 #include "mainwindow/workspace.h"
+#include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
 

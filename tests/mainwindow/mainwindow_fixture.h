@@ -16,6 +16,7 @@
 
 #include "graphics/geometry.h"
 #include "kit/gfx_test_kit.h"
+#include "runtime/globals.h"
 #include "runtime/value.h"
 
 namespace mwtest {

@@ -11,6 +11,7 @@
 #include "mainwindow/workspace.h"
 #include "network/netconst.h"
 #include "probesim/records.h"
+#include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
 #include "vokutils/filedialogs.h"

@@ -9,6 +9,7 @@
 #include "graphics/events.h"
 #include "kit/gfx_test_kit.h"
 #include "plotting/register.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "graphics/object.h"
 #include "mainwindow/constants.h"
 #include "render/scenes/scene.h"
+#include "runtime/globals.h"
 #include "runtime/value.h"
 
 using gfx::Handle;

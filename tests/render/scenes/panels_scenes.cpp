@@ -13,6 +13,7 @@
 #include "mainwindow/register.h"
 #include "render/scenes/scene.h"
 #include "runtime/format.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
