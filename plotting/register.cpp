@@ -5,6 +5,7 @@
 #include "plotting/linkinfo.h"
 #include "plotting/patchvalue.h"
 #include "plotting/plot_net.h"
+#include "plotting/print2file.h"
 #include "plotting/rbline.h"
 #include "plotting/redisplay.h"
 #include "plotting/shownet.h"
@@ -49,6 +50,10 @@ void registerPlottingFunctions() {
   addProcedure("linelabel", [](const ValueList& a) {
     if (a.empty()) throw rt::Error("Not enough input arguments.");
     linelabel(a[0], ValueList(a.begin() + 1, a.end()));
+  });
+  rt::Registry::add("print2file", -1, 1, [](const ValueList& a, int) -> ValueList {
+    if (a.size() > 3) throw rt::Error("Too many input arguments.");
+    return {Value(print2file(a))};
   });
   rt::Registry::add("pshape", -1, 1, [](const ValueList&, int) -> ValueList { return {pshape()}; });
   rt::Registry::add("curplotax", 0, 1,
