@@ -1,8 +1,12 @@
 #include "mainwindow/register.h"
 
+#include <functional>
+
 #include "mainwindow/banner.h"
 #include "mainwindow/constants.h"
+#include "mainwindow/graphs.h"
 #include "mainwindow/menus.h"
+#include "mainwindow/network_utilities.h"
 #include "mainwindow/placement.h"
 #include "mainwindow/workspace.h"
 #include "runtime/registry.h"
@@ -12,6 +16,22 @@ namespace pelmora {
 namespace {
 using rt::Value;
 using rt::ValueList;
+
+Value argAt(const ValueList& a, std::size_t i) {
+  return i < a.size() ? a[i] : Value();
+}
+
+double numberAt(const ValueList& a, std::size_t i, double fallback) {
+  return i < a.size() && !a[i].isEmpty() ? a[i].scalarValue() : fallback;
+}
+
+// A menu callback (source, event, extras...) without outputs.
+void addCallback(const char* name, std::function<void(const ValueList&)> fn) {
+  rt::Registry::add(name, -1, 0, [fn](const ValueList& a, int) -> ValueList {
+    fn(a);
+    return {};
+  });
+}
 }  // namespace
 
 void registerMainwindowFunctions() {
@@ -37,6 +57,28 @@ void registerMainwindowFunctions() {
     arrangemenus(a);
     return {};
   });
+  // The Graphs menu and the network utilities.
+  addCallback("SIM_showlink", [](const ValueList& a) {
+    SIM_showlink(argAt(a, 0), argAt(a, 1), numberAt(a, 2, 0), numberAt(a, 3, 0));
+  });
+  addCallback("SIM_showroute", [](const ValueList& a) { SIM_showroute(argAt(a, 0), argAt(a, 1)); });
+  addCallback("SIM_showlinkflow",
+              [](const ValueList& a) { SIM_showlinkflow(argAt(a, 0), argAt(a, 1)); });
+  addCallback("SIM_shownet", [](const ValueList& a) { SIM_shownet(argAt(a, 0), argAt(a, 1)); });
+  addCallback("SIM_showcat", [](const ValueList& a) { SIM_showcat(argAt(a, 0), argAt(a, 1)); });
+  addCallback("SIM_hist", [](const ValueList& a) {
+    if (a.size() < 3) throw rt::Error("Not enough input arguments.");
+    SIM_hist(a[0], a[1], a[2].scalarValue(), numberAt(a, 3, 0));
+  });
+  addCallback("bglines", [](const ValueList&) { bglines(); });
+  addCallback("NW_expflows", [](const ValueList& a) {
+    if (a.size() < 3) throw rt::Error("Not enough input arguments.");
+    NW_expflows(a[0], a[1], a[2].scalarValue());
+  });
+  addCallback("NW_compare", [](const ValueList& a) { NW_compare(argAt(a, 0), argAt(a, 1)); });
+  addCallback("NW_dens", [](const ValueList& a) { NW_dens(argAt(a, 0), argAt(a, 1)); });
+  addCallback("NW_report", [](const ValueList& a) { NW_report(argAt(a, 0), argAt(a, 1)); });
+
   const struct {
     const char* name;
     BannerApplication application;
