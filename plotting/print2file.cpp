@@ -137,8 +137,24 @@ gfx::Handle control(gfx::Handle fig, const Value& set, ValueList more) {
   return gfx::uicontrol(pr);
 }
 
+// A popup menu's natural extent covers all its rows; it shows one, so it is as wide as the widest
+// row and as high as one.
+Value popupPixelpos(gfx::Handle h) {
+  const Value all = gfx::get(h, "String");
+  const double w = getuicpos(h).numAt0(2);
+  const std::vector<std::string> rows = all.isCell() ? all.cellTexts() : all.charRows();
+  gfx::set(h, "String", Value(rows.empty() ? std::string(" ") : rows.front()));
+  const double ht = getuicpos(h).numAt0(3);
+  gfx::set(h, "String", all);
+  return Value::row({0, 0, w, ht});
+}
+
 void link(gfx::Handle h, gfx::Handle frame, double row, double col, ValueList more = {}) {
   ValueList pairs{Value("row"), Value(row), Value("col"), Value(col)};
+  if (gfx::get(h, "Style").toString() == "popupmenu" && more.empty()) {
+    pairs.emplace_back("pixelpos");
+    pairs.push_back(popupPixelpos(h));
+  }
   pairs.insert(pairs.end(), more.begin(), more.end());
   voklinkobj(h, frame, pairs);
 }
