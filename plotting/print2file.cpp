@@ -281,6 +281,12 @@ gfx::Handle print2file(const ValueList& args) {
     hfig = gfx::gcf();
   if (!gfx::ishandle(hfig) || gfx::typeOf(hfig) != gfx::Type::Figure)
     throw rt::Error("Invalid figure handle");
+  // The dialog itself stands for the figure it prints, since it is about to go.
+  if (gfx::get(hfig, "Tag").toString() == kTag) {
+    const Value w = gfx::getappdata(hfig, "printwindow");
+    if (w.isEmpty() || !gfx::ishandle(w.scalarValue())) throw rt::Error("Invalid figure handle");
+    hfig = w.scalarValue();
+  }
 
   for (gfx::Handle h : gfx::findByTag(kTag, 0, true))
     if (gfx::ishandle(h)) gfx::deleteObject(h);

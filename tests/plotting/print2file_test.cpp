@@ -32,6 +32,9 @@ TEST_F(PrintDialogTest, FigureChosenByArgumentCount) {
   EXPECT_EQ(gfx::getappdata(print2file({Value(), Value()}), "printwindow").scalarValue(), a);
   EXPECT_EQ(gfx::getappdata(print2file({Value(), Value(), Value(b)}), "printwindow").scalarValue(),
             b);
+  // Opened for the dialog itself: the figure that dialog prints.
+  const Handle d = print2file({Value(b)});
+  EXPECT_EQ(gfx::getappdata(print2file({Value(d)}), "printwindow").scalarValue(), b);
   // Each opening replaced the dialog before it, which saved its settings.
   EXPECT_EQ(s_.allByTag("PrintOpt").size(), 1u);
   EXPECT_TRUE(std::filesystem::exists("print2file.stt"));
