@@ -8,9 +8,11 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
+#include "graphics/register.h"
 #include "mainwindow/graphs.h"
 #include "plotting/register.h"
 #include "runtime/console.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "vokutils/undo.h"
 

@@ -18,6 +18,7 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "vokutils/labels.h"
 

@@ -11,6 +11,7 @@
 #include "runtime/errors.h"
 #include "runtime/format.h"
 #include "runtime/geometry.h"
+#include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
 #include "vokutils/filedialogs.h"

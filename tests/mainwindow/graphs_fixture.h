@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kit/gfx_test_kit.h"
+#include "network/register.h"
 #include "network/shiftlnk.h"
 #include "network/workspace_fixture.h"
 #include "plotting/register.h"
@@ -87,7 +88,7 @@ class GraphsTest : public ::testing::Test {
  protected:
   GraphsTest() {
     pelmora::registerPlottingFunctions();
-    pelmora::registerShiftlnk();
+    pelmora::registerNetworkFunctions();
   }
   void open(const Value& network) {
     stub_.reset();

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "graphics/events.h"
-#include "kit/assigned_network.h"
 #include "mainwindow/graphs_fixture.h"
 #include "mainwindow/register.h"
 #include "network/spttree.h"
 #include "runtime/format.h"
 #include "runtime/registry.h"
+#include "testdata/assigned_network.h"
 
 namespace {
 

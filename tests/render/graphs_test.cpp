@@ -9,6 +9,7 @@
 #include "graphics/qt/render.h"
 #include "graphics_qt/qt_fixture.h"
 #include "render/scenes/scene.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 
 namespace {

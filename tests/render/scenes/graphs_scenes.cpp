@@ -10,10 +10,12 @@
 
 #include "graphics/object.h"
 #include "mainwindow/graphs.h"
+#include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/print2file.h"
 #include "plotting/register.h"
 #include "render/scenes/scene.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
 #include "vokutils/undo.h"
@@ -81,7 +83,7 @@ Value sceneNetwork() {
 
 void holdWorkspace() {
   pelmora::registerPlottingFunctions();
-  if (!rt::Registry::has("func_shiftlnk")) pelmora::registerShiftlnk();
+  if (!rt::Registry::has("func_shiftlnk")) pelmora::registerNetworkFunctions();
   const Handle main =
       gfx::figure({Value("Tag"), Value("PROBEWINTAG"), Value("Visible"), Value("off")});
   const Value ws = Value::record({{"timeofchange", Value(0)},
