@@ -4,6 +4,7 @@
 #include "backgroundmap/contour_panel.h"
 #include "backgroundmap/dxf_reader.h"
 #include "backgroundmap/dxfplot.h"
+#include "backgroundmap/dxfview.h"
 #include "backgroundmap/linedit.h"
 #include "backgroundmap/topdata.h"
 #include "backgroundmap/topfiles.h"
@@ -76,6 +77,10 @@ void registerBackgroundmapFunctions() {
   rt::Registry::add("dxfplot", 4, 0, [](const ValueList& a, int) {
     dxfplot(a[0], a[1], a[2].scalarValue(), a[3]);
     return ValueList{};
+  });
+  // The setup window: dxfview(fname) gives the applied *.top file or ''.
+  rt::Registry::add("dxfview", -1, 1, [](const ValueList& a, int) {
+    return ValueList{Value(dxfview(a.empty() || a[0].isEmpty() ? std::string() : a[0].toString()))};
   });
   rt::Registry::add("plot_kaart", 1, 0, [](const ValueList& a, int) {
     plot_kaart(a[0].scalarValue());

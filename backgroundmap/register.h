@@ -11,8 +11,8 @@ namespace pelmora {
 
 // Registers every name of the layer: the file actions of the setup window (load_top, save_top,
 // dxm_import, dxf_import, copy2wgb, getlayerind), the reader dxf2mat, the record constructors,
-// the drawing dxfplot, the national outline plot_kaart, the contour editor linedit and the
-// builders of the antenna and contour panels.
+// the drawing dxfplot, the setup window dxfview, the national outline plot_kaart, the contour
+// editor linedit and the builders of the antenna and contour panels.
 void registerBackgroundmapFunctions();
 
 }  // namespace pelmora

@@ -19,9 +19,8 @@
 
 namespace pelmora {
 
-// The texts of the background-map setup window by key (newlayer, nofile, nolyrselect, nvt,
-// load_top, save_top, import_dxf, import_dxm, import_dxfsel, import_dxmsel, confirmq, confirm,
-// yesread, noread).
+// The texts of the background-map setup window by key: its window, lists, details, layer
+// records, undo labels, file dialogs and questions.
 rt::Value NLstrings();
 
 // The default drawing style of a layer: FaceColor "blue", LineStyle "-", EdgeColor "black",
