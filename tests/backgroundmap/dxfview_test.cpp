@@ -8,6 +8,7 @@
 #include "backgroundmap/topdata.h"
 #include "graphics/dialogs.h"
 #include "runtime/errors.h"
+#include "runtime/registry.h"
 #include "vokutils/layout.h"
 
 namespace {
@@ -142,6 +143,71 @@ TEST_F(DxfviewStartTest, OtherWindowsWorkWhileItWaits) {
     EXPECT_TRUE(s.exists(kTag));
   });
   EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(DxfviewStartTest, ItIsCallableByNameAndReturnsTheAppliedFile) {
+  const std::string a = save("a.top", configuration({1}));
+  s.onWindow(kTag, [&] { press("Save and apply"); });
+  const ValueList r = rt::Registry::feval("dxfview", {Value(a)}, 1);
+  EXPECT_EQ(r.at(0).toString(), a);
+  EXPECT_EQ(rt::Globals::get("globalresultfile").toString(), a);
+}
+
+TEST_F(DxfviewStartTest, TheTextTableHoldsEveryTextOfTheWindow) {
+  const Value D = pelmora::NLstrings();
+  const std::pair<const char*, const char*> texts[] = {
+      {"name", "Topografie weergave setup"},
+      {"open", "Open topografie setup bestand"},
+      {"save", "Bewaar topografie setup bestand"},
+      {"mapconfig", "Kaartconfiguratie"},
+      {"kaart", "Kaartweergaves"},
+      {"disp_toolt", "Voeg per gewenst zoomniveau een achtergrondkaart in"},
+      {"add", "Invoegen"},
+      {"addtoolt", "Voeg een kaartweergave toe voor het ingestelde zoombereik"},
+      {"rem", "Verwijderen"},
+      {"remtoolt", "Verwijder de geamrkeerde kaartweergave"},
+      {"layertitle", "Deze kaartweergave"},
+      {"label", "Label"},
+      {"reach", "Bereik"},
+      {"reachtoolt", "Maximale oppervlakte waarbij deze kaartweergave mag worden gebruikt"},
+      {"Lyr_add_dxf", "Invoegen uit DXF"},
+      {"Lyr_addtoolt_dxf", "Importeer een nieuwe kaartlaag uit een DXF file"},
+      {"Lyr_add_dxm", "Invoege uit DXM"},
+      {"Lyr_addtoolt_dxm", "Importeer een nieuwe kaartlaag uit een DXM file"},
+      {"Lyr_rem", "Verwijderen"},
+      {"Lyr_remtoolt", "Verwijder de geamrkeerde kaartlaag"},
+      {"layerdata", "Deze Layer"},
+      {"level", "Niveau"},
+      {"leveltoolt", "Hoger niveaus worden over lagere niveas heen geplot"},
+      {"Lyr_contents", "Eigenschappen van deze laag"},
+      {"Lyr_fname", "Filenaam"},
+      {"Lyr_numpatch", "Aantal vlakken"},
+      {"Lyr_numline", "Aantal lijnen"},
+      {"nodispselect", "Geen kaartweergave geselecteerd"},
+      {"nvt", "n.v.t."},
+      {"newlayer", "Nieuwe kaartlaag"},
+      {"nofile", "Nog geen file geselecteerd"},
+      {"nolyrselect", "Geen layer geselecteerd"},
+      {"add_display", "Nieuwe kaartweergave invoegen"},
+      {"rem_display", "Kaartweergave verwijderen"},
+      {"rem_layer", "Layer verwijderen"},
+      {"load_top", "Open topografie configuratie file"},
+      {"import_dxf", "Importeren DXF file"},
+      {"import_dxm", "Importeren DXM file"},
+      {"save_top", "Save topografie configuratie file"},
+      {"import_dxfsel", "Selecteer een DXF file"},
+      {"import_dxmsel", "Selecteer een DXM file"},
+      {"exitq", "Nog niet bewaarde gegevens opslaan op schijf?"},
+      {"exit", "Topografie beheer afsluiten"},
+      {"yes", "Ja"},
+      {"no", "Nee"},
+      {"cancel", "Cancel"},
+  };
+  for (const auto& [key, text] : texts) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(D.isField(key));
+    EXPECT_EQ(D.field(key).toString(), text);
+  }
 }
 
 // ---- layout ---------------------------------------------------------------------------------

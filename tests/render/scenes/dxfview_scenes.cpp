@@ -31,10 +31,12 @@ class Scratch {
   Scratch()
       : dir_(fs::temp_directory_path() / ("pelmora_scene_dxfview_" + std::to_string(::getpid()))) {
     fs::create_directories(dir_);
-    for (const auto& d : pelmora::buttonImageDirs())
+    for (const auto& d : pelmora::buttonImageDirs()) {
+      if (fs::path(d) == dir_) continue;
       for (const auto& e : fs::directory_iterator(d))
         if (e.path().extension() == ".bmp")
           fs::copy_file(e.path(), dir_ / e.path().filename(), fs::copy_options::skip_existing);
+    }
     pelmora::setButtonImageDirs({dir_.string()});
   }
   ~Scratch() {
@@ -91,14 +93,19 @@ Value configuration() {
   return t;
 }
 
+Scratch& scratch() {
+  static Scratch s;
+  return s;
+}
+
 }  // namespace
 
 DxfviewScene buildDxfviewScene() {
-  static Scratch scratch;
+  scratch();
   pelmora::registerLayoutFunctions();
   pelmora::registerUndoFunctions();
   pelmora::registerBackgroundmapFunctions();
-  const std::string file = scratch.path("nederland.top");
+  const std::string file = scratch().path("nederland.top");
   rt::saveMat(file, {{"topdata", configuration()}});
   DxfviewScene s;
   s.win = pelmora::topsetup::openWindow(file);
@@ -117,7 +124,7 @@ PELMORA_SCENE("background-map-setup") {
 
 // The window over the empty configuration: every placeholder shown.
 PELMORA_SCENE("background-map-setup-empty") {
-  static Scratch scratch;
+  scratch();
   pelmora::registerLayoutFunctions();
   pelmora::registerUndoFunctions();
   pelmora::registerBackgroundmapFunctions();
