@@ -9,6 +9,7 @@
 #include "graphics/waiting.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
+#include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
 #include "vokutils/arrange.h"

@@ -23,6 +23,7 @@
 #include "runtime/prefs.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 #include "vokutils/undo.h"
 
 namespace dxfview_test {
@@ -45,8 +46,7 @@ class DxfviewHost : public ::testing::Test {
       if (e.path().extension() == ".bmp")
         fs::copy_file(e.path(), fs::path(dir.path("buttons")) / e.path().filename());
     pelmora::setButtonImageDirs({dir.path("buttons")});
-    pelmora::registerLayoutFunctions();
-    pelmora::registerUndoFunctions();
+    pelmora::registerVokutilsFunctions();
     pelmora::registerBackgroundmapFunctions();
   }
   void TearDown() override { pelmora::setButtonImageDirs(savedDirs_); }

@@ -8,6 +8,7 @@
 #include "backgroundmap/topdata.h"
 #include "graphics/dialogs.h"
 #include "runtime/errors.h"
+#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "vokutils/layout.h"
 

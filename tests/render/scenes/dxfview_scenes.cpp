@@ -14,6 +14,7 @@
 #include "runtime/matfile.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
+#include "vokutils/register.h"
 #include "vokutils/undo.h"
 
 namespace scenes {
@@ -102,8 +103,7 @@ Scratch& scratch() {
 
 DxfviewScene buildDxfviewScene() {
   scratch();
-  pelmora::registerLayoutFunctions();
-  pelmora::registerUndoFunctions();
+  pelmora::registerVokutilsFunctions();
   pelmora::registerBackgroundmapFunctions();
   const std::string file = scratch().path("nederland.top");
   rt::saveMat(file, {{"topdata", configuration()}});
@@ -125,8 +125,6 @@ PELMORA_SCENE("background-map-setup") {
 // The window over the empty configuration: every placeholder shown.
 PELMORA_SCENE("background-map-setup-empty") {
   scratch();
-  pelmora::registerLayoutFunctions();
-  pelmora::registerUndoFunctions();
   pelmora::registerBackgroundmapFunctions();
   return {pelmora::topsetup::openWindow("")};
 }
