@@ -1,10 +1,15 @@
 #include "runtime/files.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -126,29 +131,142 @@ std::string tempname(const std::string& dir) {
   }
 }
 
+std::string writeDestination(const std::string& target) {
+  fs::path p = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec) return p.string();
+    fs::path to = fs::read_symlink(p, ec);
+    if (ec) return p.string();
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  throw Error("Cannot write file " + target + ": Too many levels of symbolic links");
+}
+
+namespace {
+
+constexpr std::string_view kTempMark = ".pelmora-";
+constexpr std::string_view kTempEnd = ".tmp";
+
+[[noreturn]] void writeFailed(const std::string& target, int err) {
+  throw Error("Cannot write file " + target + ": " + std::strerror(err));
+}
+
+// The process id in a temporary's name made for the file named `base`, 0 when the name is not
+// one of its temporaries.
+long temporaryOwner(std::string_view name, std::string_view base) {
+  if (name.size() < 1 + base.size() + kTempMark.size() + kTempEnd.size() || name[0] != '.' ||
+      name.substr(1, base.size()) != base || !isWriteTemporary(name))
+    return 0;
+  std::string_view rest = name.substr(1 + base.size());
+  if (rest.substr(0, kTempMark.size()) != kTempMark) return 0;
+  rest.remove_prefix(kTempMark.size());
+  long pid = 0;
+  std::size_t i = 0;
+  for (; i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && pid < 1L << 40; ++i)
+    pid = pid * 10 + (rest[i] - '0');
+  return i > 0 && i < rest.size() && rest[i] == '-' ? pid : 0;
+}
+
+void syncDirectory(const std::string& dir, const std::string& target) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) writeFailed(target, errno);
+  // Some file systems cannot sync a directory; that is no failure of this write.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int err = errno;
+    ::close(fd);
+    writeFailed(target, err);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+bool isWriteTemporary(std::string_view name) {
+  const std::size_t mark = name.find(kTempMark);
+  return !name.empty() && name[0] == '.' && mark != std::string_view::npos &&
+         name.size() >= kTempEnd.size() && name.substr(name.size() - kTempEnd.size()) == kTempEnd;
+}
+
+void removeStaleTemporaries(const std::string& target) {
+  const fs::path dest = writeDestination(target);
+  const fs::path dir = dest.parent_path().empty() ? fs::path(".") : dest.parent_path();
+  const std::string base = dest.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const long pid = temporaryOwner(name, base);
+    if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;  // still runs
+    std::error_code rm;
+    fs::remove(it->path(), rm);
+  }
+}
+
+void writeAll(int fd, const void* data, std::size_t n, const std::string& target) {
+  const auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) writeFailed(target, w < 0 ? errno : ENOSPC);
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
 void atomicReplace(const std::string& target,
                    const std::function<void(const std::string& tmp)>& write) {
-  PathParts parts = fileparts(target);
+  static std::atomic<unsigned> counter{0};
+  const std::string dest = writeDestination(target);
+  const PathParts parts = fileparts(dest);
   const std::string dir = parts.dir.empty() ? "." : parts.dir;
-  const std::string tmp =
-      fullfile(dir, "." + parts.name + parts.ext + "." + fileparts(tempname(dir)).name + ".tmp");
+  removeStaleTemporaries(dest);
+  struct stat st {};
+  const bool replacing = ::stat(dest.c_str(), &st) == 0;
+  // Created by name with O_EXCL (not mkstemp) so that a new file's mode follows the umask like
+  // any file the program writes.
+  std::string tmp;
+  for (int attempt = 0; tmp.empty(); ++attempt) {
+    std::string name = fullfile(
+        dir, "." + parts.name + parts.ext + std::string(kTempMark) + std::to_string(::getpid()) +
+                 "-" + std::to_string(counter.fetch_add(1)) + std::string(kTempEnd));
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && attempt < 100) continue;
+    if (fd < 0) writeFailed(target, errno);
+    if (replacing) ::fchmod(fd, st.st_mode & 07777);
+    ::close(fd);
+    tmp = name;
+  }
   try {
     write(tmp);
-    renameFile(tmp, target);
+    // The contents reach the disk before the rename makes them the target's.
+    const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) writeFailed(target, errno);
+    if (::fsync(fd) != 0) {
+      const int err = errno;
+      ::close(fd);
+      writeFailed(target, err);
+    }
+    if (::close(fd) != 0) writeFailed(target, errno);
+    if (::rename(tmp.c_str(), dest.c_str()) != 0) writeFailed(target, errno);
   } catch (...) {
-    std::error_code ec;
-    fs::remove(tmp, ec);
+    ::unlink(tmp.c_str());
     throw;
   }
+  syncDirectory(dir, target);
 }
 
 void writeFileAtomic(const std::string& target, std::string_view contents) {
   atomicReplace(target, [&](const std::string& tmp) {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) throw Error("Cannot open file " + target + " for writing");
-    f.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    f.flush();
-    if (!f) throw Error("Cannot write file " + target);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) writeFailed(target, errno);
+    try {
+      writeAll(fd, contents.data(), contents.size(), target);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    if (::close(fd) != 0) writeFailed(target, errno);
   });
 }
 

@@ -102,6 +102,7 @@ class Inflater {
     std::uint32_t want = 0;
     for (int i = 0; i < 4; ++i) want = want << 8 | bits(8);
     if (want != adler32()) throw InflateError("checksum mismatch");
+    consumed_ = pos_ - static_cast<std::size_t>(count_ / 8);
     return std::move(out_);
   }
 
@@ -269,6 +270,11 @@ class Inflater {
   bool prefix_;
   std::size_t pos_ = 0;
   std::uint64_t buf_ = 0;
+
+ public:
+  std::size_t consumed_ = 0;
+
+ private:
   int count_ = 0;
   std::vector<std::uint8_t> out_;
   bool fixedBuilt_ = false;
@@ -278,9 +284,11 @@ class Inflater {
 }  // namespace
 
 std::vector<std::uint8_t> inflateZlib(std::span<const std::uint8_t> in, std::size_t maxOut,
-                                      bool prefixOnly) {
+                                      bool prefixOnly, std::size_t* consumed) {
   auto inf = std::make_unique<Inflater>(in, maxOut, prefixOnly);  // tables too big for the stack
-  return inf->run();
+  std::vector<std::uint8_t> out = inf->run();
+  if (consumed) *consumed = inf->consumed_;
+  return out;
 }
 
 }  // namespace rt

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "runtime/files.h"
 #include "runtime/inflate.h"
 #include "runtime/text_codec.h"
 
@@ -56,10 +57,20 @@ std::mutex& libraryMutex() {
   return m;
 }
 
+// What a file of this system may hold: the reader refuses, and the writer will not write,
+// anything beyond these limits.
+struct Limits {
+  static constexpr int depth = 200;  // cells and structs nested in one another
+  static constexpr std::size_t rank = 32;
+  static constexpr std::size_t nameLength = 63;  // variable and field names
+  // A struct without fields stores nothing per element, so its size is not backed by data.
+  static constexpr std::size_t fieldlessElements = std::size_t{1} << 20;
+};
+
 // ---- saving ------------------------------------------------------------------------------------
 
 bool isValidName(const std::string& n) {
-  if (n.empty() || n.size() > 63) return false;
+  if (n.empty() || n.size() > Limits::nameLength) return false;
   auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (!alpha(n[0])) return false;
   return std::all_of(n.begin(), n.end(),
@@ -112,6 +123,30 @@ bool denseKind(ClassId c, DenseKind& k) {
       return true;
     default:
       return false;
+  }
+}
+
+// Refuses, before anything is written, what the reader would refuse in a file.
+void checkStorable(const Value& v, const std::string& where, int depth = 0) {
+  if (depth > Limits::depth)
+    throw Error("Variable " + where + " is nested more than " + std::to_string(Limits::depth) +
+                " levels deep and cannot be stored in a MAT-file.");
+  if (v.dims().toVector().size() > Limits::rank)
+    throw Error("Variable " + where + " has more than " + std::to_string(Limits::rank) +
+                " dimensions and cannot be stored in a MAT-file.");
+  if (v.isCell()) {
+    for (std::size_t i = 0; i < v.numel(); ++i) checkStorable(v.cellAt0(i), where, depth + 1);
+  } else if (v.isStruct()) {
+    for (const std::string& f : v.fieldNames())
+      if (!isValidName(f))
+        throw Error("Variable " + where + " has the invalid field name '" + f +
+                    "' and cannot be stored in a MAT-file.");
+    if (v.numFields() == 0 && v.numel() > Limits::fieldlessElements)
+      throw Error("Variable " + where +
+                  " is a struct array without fields that is too large to store in a MAT-file.");
+    for (std::size_t e = 0; e < v.numel(); ++e)
+      for (std::size_t f = 0; f < v.numFields(); ++f)
+        checkStorable(v.fieldAt0(e, f), where, depth + 1);
   }
 }
 
@@ -184,50 +219,6 @@ VarPtr toMat(const Value& v, const char* name, const std::string& where) {
   return out;
 }
 
-// A temporary file beside `path` that is removed unless it is committed.
-class TempFile {
- public:
-  explicit TempFile(const std::string& target) {
-    // Created by name with O_EXCL (not mkstemp) so that the file mode follows the umask like
-    // any file the program writes; an existing target's mode is kept.
-    static std::atomic<unsigned> counter{0};
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name =
-          target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-      int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) throw Error("Cannot write file " + target + ": " + std::strerror(errno));
-      if (exists) ::fchmod(fd, st.st_mode & 07777);
-      ::close(fd);
-      path_ = name;
-      return;
-    }
-    throw Error("Cannot write file " + target);
-  }
-  ~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-  void commit(const std::string& target) {
-    // Flush the contents to disk before the rename makes them the target.
-    int fd = ::open(path_.c_str(), O_RDONLY);
-    if (fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
-    if (std::rename(path_.c_str(), target.c_str()) != 0)
-      throw Error("Cannot write file " + target + ": " + std::strerror(errno));
-    path_.clear();
-  }
-
- private:
-  std::string path_;
-};
-
 // ---- reading -----------------------------------------------------------------------------------
 //
 // Files are read by our own decoder of the version-5 layout rather than the library's: every
@@ -263,8 +254,6 @@ std::size_t storedSize(std::uint32_t t) {
   }
 }
 
-constexpr int kMaxDepth = 200;
-constexpr std::size_t kMaxRank = 32;
 constexpr std::size_t kHeaderPrefix = 4096;  // enough for a variable's flags, size and name
 
 // Raised inside the decoder; the reader turns it into the message naming file and variable.
@@ -425,7 +414,7 @@ ArrayHeader readHeader(Cursor& c) {
   Element dims = c.next();
   if (dims.type != miINT32 || dims.bytes % 4) throw Damaged{"has an invalid size"};
   const std::size_t rank = dims.bytes / 4;
-  if (rank < 2 || rank > kMaxRank) throw Damaged{"has an invalid number of dimensions"};
+  if (rank < 2 || rank > Limits::rank) throw Damaged{"has an invalid number of dimensions"};
   h.numel = 1;
   for (std::size_t k = 0; k < rank; ++k) {
     const auto d = static_cast<std::int32_t>(c.u32(dims.data + 4 * k));
@@ -442,6 +431,43 @@ ArrayHeader readHeader(Cursor& c) {
   return h;
 }
 
+// Strict UTF-8 to UTF-16: false for bytes that are not UTF-8.
+bool decodeUtf8(const std::uint8_t* p, std::size_t n, std::u16string& out) {
+  out.clear();
+  out.reserve(n);
+  for (std::size_t i = 0; i < n;) {
+    const unsigned b = p[i];
+    unsigned len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (!len || i + len > n) return false;
+    char32_t c = len == 1 ? b : len == 2 ? b & 0x1f : len == 3 ? b & 0x0f : b & 0x07;
+    for (unsigned k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xc0) != 0x80) return false;
+      c = c << 6 | (p[i + k] & 0x3f);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return false;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xd800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xdc00 + (c & 0x3ff)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+    i += len;
+  }
+  return true;
+}
+
+// Characters of a UTF-16 text, a surrogate pair counted once.
+std::size_t codePoints(const std::u16string& u) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < u.size(); ++i, ++n)
+    if (u[i] >= 0xd800 && u[i] < 0xdc00 && i + 1 < u.size() && u[i + 1] >= 0xdc00 &&
+        u[i + 1] < 0xe000)
+      ++i;
+  return n;
+}
+
 class Decoder {
  public:
   explicit Decoder(bool swap) : swap_(swap) {}
@@ -449,12 +475,19 @@ class Decoder {
   // An array element (miMATRIX) into a Value; `name` receives its name.
   Value array(const Element& e, int depth, std::string* name = nullptr) {
     if (e.type != miMATRIX) throw Damaged{"holds an element that is not an array"};
-    if (depth > kMaxDepth) throw Damaged{"is nested too deeply"};
+    if (depth > Limits::depth) throw Damaged{"is nested too deeply"};
     if (e.bytes == 0) return Value();  // the empty array some writers store as nothing
     Cursor c(e.data, e.bytes, swap_);
     ArrayHeader h = readHeader(c);
     if (name) *name = h.name;
     const Dims d{std::span<const std::size_t>(h.dims)};
+    Value v = contents(c, d, h, depth);
+    if (!c.atEnd()) throw Damaged{"has more data than its size"};
+    return v;
+  }
+
+ private:
+  Value contents(Cursor& c, const Dims& d, const ArrayHeader& h, int depth) {
     const std::size_t n = h.numel;
     switch (h.cls) {
       case 1: {  // cell
@@ -501,7 +534,6 @@ class Decoder {
     }
   }
 
- private:
   template <class T>
   Value numbers(Cursor& c, ClassId cls, const Dims& d, std::size_t n, const ArrayHeader& h) {
     if (h.complex) throw Unsupported{"complex"};
@@ -523,28 +555,29 @@ class Decoder {
     if (h.complex) throw Unsupported{"complex"};
     if (n == 0 && c.atEnd()) return Value::zeros(ClassId::Char, d);
     Element e = c.next();
-    if (n == 0) return Value::zeros(ClassId::Char, d);
     // At least one byte per character must be there before the array is made.
     if (e.bytes < n) throw Damaged{"has text that does not match its size"};
-    Value v = Value::zeros(ClassId::Char, d);
-    char16_t* out = v.mutableData<char16_t>();
-    if (e.type == miUTF8 && e.bytes != n) {
-      std::u16string u =
-          utf8ToU16(std::string_view(reinterpret_cast<const char*>(e.data), e.bytes));
-      if (u.size() != n) throw Damaged{"has text that does not match its size"};
-      std::copy(u.begin(), u.end(), out);
-      return v;
-    }
+    std::u16string u;
     if (e.type == miUTF8) {
-      for (std::size_t i = 0; i < n; ++i) out[i] = e.data[i];
+      if (!decodeUtf8(e.data, e.bytes, u)) throw Damaged{"has text that does not decode"};
+    } else {
+      if (e.type == miUTF16) e.type = miUINT16;
+      const std::size_t units = countOf(e);
+      u.resize(units);
+      convertNumbers(reinterpret_cast<std::uint16_t*>(u.data()), e, units, swap_);
+    }
+    if (u.size() == n) {
+      Value v = Value::zeros(ClassId::Char, d);
+      std::copy(u.begin(), u.end(), v.mutableData<char16_t>());
       return v;
     }
-    if (e.type == miUTF16) e.type = miUINT16;
-    if (countOf(e) != n) throw Damaged{"has text that does not match its size"};
-    std::vector<std::uint16_t> units(n);
-    convertNumbers(units.data(), e, n, swap_);
-    std::copy(units.begin(), units.end(), out);
-    return v;
+    // Some writers size a text by its characters: one beyond U+FFFF is two 16-bit units here.
+    if (h.dims.size() == 2 && d.rows() == 1 && codePoints(u) == n) {
+      Value v = Value::zeros(ClassId::Char, Dims{1, u.size()});
+      std::copy(u.begin(), u.end(), v.mutableData<char16_t>());
+      return v;
+    }
+    throw Damaged{"has text that does not match its size"};
   }
 
   // Reads a stored index list (ir or jc) as non-negative integers.
@@ -617,6 +650,8 @@ class Decoder {
       }
     }
     const std::size_t nf = fields.size();
+    if (nf == 0 && n > Limits::fieldlessElements)
+      throw Damaged{"is a struct array without fields of an impossible size"};
     std::size_t total = 0;
     if (__builtin_mul_overflow(n, nf, &total) || total > c.remaining() / 8)
       throw Damaged{"has fewer field values than its size"};
@@ -684,6 +719,7 @@ void decodeTop(const Element& t, bool swap, const std::string& path,
     std::vector<std::uint8_t> inflated;
     Element e = t;
     const bool headerOnly = namesOnly || want;
+    bool trailing = false;  // bytes after the compressed stream, reported once the name is known
     if (t.type == miCOMPRESSED) {
       std::span<const std::uint8_t> in(t.data, t.bytes);
       // Tag first, to learn the size the variable claims.
@@ -692,8 +728,11 @@ void decodeTop(const Element& t, bool swap, const std::string& path,
       Cursor tc(tag.data(), 8, swap);
       const std::size_t claimed = tc.u32(tag.data() + 4);
       const std::size_t total = 8 + claimed;
-      inflated = inflateZlib(in, headerOnly ? std::min(total, kHeaderPrefix) : total, headerOnly);
+      std::size_t used = 0;
+      inflated =
+          inflateZlib(in, headerOnly ? std::min(total, kHeaderPrefix) : total, headerOnly, &used);
       if (!headerOnly && inflated.size() != total) throw Damaged{"is cut short"};
+      trailing = !headerOnly && used != t.bytes;
       e.type = tc.u32(inflated.data());
       e.data = inflated.data() + 8;
       e.bytes = std::min(claimed, inflated.size() - 8);
@@ -704,6 +743,7 @@ void decodeTop(const Element& t, bool swap, const std::string& path,
       Cursor c(e.data, e.bytes, swap);
       name = readHeader(c).name;
       if (name.empty()) throw Damaged{"has no name"};
+      if (!isValidName(name)) throw Damaged{"has an invalid name"};
       if (namesOnly) {
         out.emplace_back(name, Value());
         return;
@@ -713,20 +753,21 @@ void decodeTop(const Element& t, bool swap, const std::string& path,
         // Decode the whole of a wanted variable.
         std::span<const std::uint8_t> in(t.data, t.bytes);
         const std::size_t claimed = Cursor(inflated.data(), 8, swap).u32(inflated.data() + 4);
-        inflated = inflateZlib(in, 8 + claimed, false);
+        std::size_t used = 0;
+        inflated = inflateZlib(in, 8 + claimed, false, &used);
         if (inflated.size() != 8 + claimed) throw Damaged{"is cut short"};
+        if (used != t.bytes) throw Damaged{"has data after the end of its compressed stream"};
         e.data = inflated.data() + 8;
         e.bytes = claimed;
       }
     }
     Value v = dec.array(e, 0, &name);
     if (name.empty()) throw Damaged{"has no name"};
-    auto same =
-        std::find_if(out.begin(), out.end(), [&](const auto& p) { return p.first == name; });
-    if (same != out.end())
-      same->second = std::move(v);  // a later variable of the same name wins
-    else
-      out.emplace_back(name, std::move(v));
+    if (!isValidName(name)) throw Damaged{"has an invalid name"};
+    if (trailing) throw Damaged{"has data after the end of its compressed stream"};
+    if (std::any_of(out.begin(), out.end(), [&](const auto& p) { return p.first == name; }))
+      throw Damaged{"is stored twice"};
+    out.emplace_back(name, std::move(v));
   } catch (const Damaged& d) {
     throw Error("File " + path + " is damaged: variable " + (name.empty() ? "" : name + " ") +
                 d.why);
@@ -812,6 +853,7 @@ NamedValues readSelected(const std::string& path, const std::vector<std::string>
   FileBytes file(path);
   const bool swap = checkHeader(file.read(0, std::min<std::size_t>(file.size(), 128)), path);
   NamedValues out;
+  std::set<std::string> seen;
   std::size_t pos = 128;
   const auto u32 = [swap](const std::uint8_t* q) {
     std::uint32_t x;
@@ -846,6 +888,8 @@ NamedValues readSelected(const std::string& path, const std::vector<std::string>
       decodeTop({type, data.data(), data.size()}, swap, path, nullptr, true, named);
     }
     const std::string& name = named.front().first;
+    if (!seen.insert(name).second)
+      throw Error("File " + path + " is damaged: variable " + name + " is stored twice");
     if (namesOnly) {
       out.emplace_back(name, Value());
     } else if (std::find(want->begin(), want->end(), name) != want->end()) {
@@ -857,6 +901,45 @@ NamedValues readSelected(const std::string& path, const std::vector<std::string>
   return out;
 }
 
+// Whether a file just written holds `count` top-level variables that end exactly at its end: a
+// write that failed part of the way leaves a variable claiming more bytes than there are, or
+// fewer variables.
+bool writtenWhole(const std::string& path, std::size_t count) {
+  try {
+    FileBytes file(path);
+    const std::vector<std::uint8_t> head = file.read(0, std::min<std::size_t>(file.size(), 128));
+    const bool swap = checkHeader(head, path);
+    std::size_t pos = 128, seen = 0;
+    while (pos < file.size()) {
+      if (file.size() - pos < 8) return false;
+      const std::vector<std::uint8_t> tag = file.read(pos, 8);
+      Cursor c(tag.data(), 8, swap);
+      const std::uint32_t type = c.u32(tag.data());
+      const std::size_t bytes = c.u32(tag.data() + 4);
+      if ((type != miMATRIX && type != miCOMPRESSED) || bytes > file.size() - pos - 8) return false;
+      std::size_t advance = 8 + bytes;
+      if (type != miCOMPRESSED) advance = std::min(file.size() - pos, (advance + 7) / 8 * 8);
+      pos += advance;
+      ++seen;
+    }
+    return seen == count;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+// The reason a file cannot grow, found by trying to add a byte (a full disk or a size limit
+// refuses it again); EIO when the byte can be written after all.
+int whyWritesFail(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const char byte = 0;
+  int reason = EIO;
+  if (::write(fd, &byte, 1) != 1) reason = errno ? errno : EIO;
+  ::close(fd);
+  return reason;
+}
+
 }  // namespace
 
 void saveMat(const std::string& path, const NamedValues& vars) {
@@ -864,21 +947,31 @@ void saveMat(const std::string& path, const NamedValues& vars) {
   for (const auto& [name, value] : vars) {
     if (!isValidName(name)) throw Error("Invalid variable name '" + name + "'.");
     if (!seen.insert(name).second) throw Error("Variable " + name + " is named twice.");
+    checkStorable(value, name);
   }
   initLibrary();
   std::lock_guard lock(libraryMutex());
-  TempFile tmp(path);
-  {
-    MatPtr mat(Mat_CreateVer(tmp.path().c_str(), nullptr, MAT_FT_MAT5));
-    if (!mat) throw Error("Cannot write file " + path);
-    for (const auto& [name, value] : vars) {
-      VarPtr m = toMat(value, name.c_str(), name);
-      if (Mat_VarWrite(mat.get(), m.get(), MAT_COMPRESSION_ZLIB) != 0)
-        throw Error("Cannot write file " + path);
+  atomicReplace(path, [&](const std::string& tmp) {
+    // The library does not report every failed write: the reason of the first failure is kept,
+    // and the written file is walked afterwards to see that every variable is there whole.
+    int reason = 0;
+    const auto failed = [&] {
+      if (!reason) reason = errno ? errno : EIO;
+    };
+    errno = 0;
+    MatPtr mat(Mat_CreateVer(tmp.c_str(), nullptr, MAT_FT_MAT5));
+    if (!mat) failed();
+    for (std::size_t k = 0; mat && !reason && k < vars.size(); ++k) {
+      VarPtr m = toMat(vars[k].second, vars[k].first.c_str(), vars[k].first);
+      errno = 0;
+      if (Mat_VarWrite(mat.get(), m.get(), MAT_COMPRESSION_ZLIB) != 0) failed();
     }
-    if (Mat_Close(mat.release()) != 0) throw Error("Cannot write file " + path);
-  }
-  tmp.commit(path);
+    errno = 0;
+    if (mat && Mat_Close(mat.release()) != 0) failed();
+    if (!reason && !writtenWhole(tmp, vars.size())) reason = EIO;
+    if (reason == EIO) reason = whyWritesFail(tmp);
+    if (reason) throw Error("Cannot write file " + path + ": " + std::strerror(reason));
+  });
 }
 
 NamedValues loadMat(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/matfile.h"
 
@@ -32,29 +33,52 @@ std::string& dirSlot() {
 void checkName(const std::string& n, const char* what) {
   bool ok = !n.empty() && n.size() <= 63 && std::isalpha(static_cast<unsigned char>(n[0]));
   for (char c : n) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
-  if (!ok) throw Error(std::string("Invalid preference ") + what + " name: " + n);
+  if (!ok) throw Error(std::string("Invalid ") + what + " name: " + n);
 }
 
-// The store as read from the file: an empty struct when there is no file.
-Value readStore() {
+// The file's variables and the store among them. A preference file that is empty, damaged or
+// holds no preference groups counts as no preferences (with a line naming it on the console), so
+// that one bad write of another program cannot end the use of the store; the next change writes
+// a good file in its place.
+struct StoreFile {
+  NamedValues vars;  // every variable of the file; the store is the one named kVariable
+  Value store = Value::record({});
+};
+
+StoreFile readStoreFile() {
   const std::string file = preferenceFile();
-  if (!exists(file)) return Value::record({});
-  NamedValues vars;
+  StoreFile sf;
+  if (!exists(file)) return sf;
   try {
-    vars = loadMat(file, {kVariable});
+    sf.vars = loadMat(file);
   } catch (const Error& e) {
-    throw Error("The preference file " + file + " cannot be read: " + e.what());
+    Console::line("The preference file " + file +
+                  " cannot be read and is taken as empty: " + e.what());
+    sf.vars.clear();
+    return sf;
   }
-  if (vars.empty()) return Value::record({});
-  Value store = vars[0].second;
-  bool ok = store.isStruct() && store.numel() == 1;
-  for (std::size_t f = 0; ok && f < store.numFields(); ++f) {
-    const Value& g = store.fieldAt0(0, f);
-    ok = g.isStruct() && g.numel() == 1;
+  for (auto it = sf.vars.begin(); it != sf.vars.end(); ++it) {
+    if (it->first != kVariable) continue;
+    const Value& store = it->second;
+    bool ok = store.isStruct() && store.numel() == 1;
+    for (std::size_t f = 0; ok && f < store.numFields(); ++f) {
+      const Value& g = store.fieldAt0(0, f);
+      ok = g.isStruct() && g.numel() == 1;
+    }
+    if (ok) {
+      sf.store = store;
+    } else {
+      Console::line("The preference file " + file +
+                    " holds no preference groups and is taken as empty");
+      sf.vars.erase(it);
+    }
+    break;
   }
-  if (!ok)
-    throw Error("The preference file " + file + " cannot be read: it holds no preference groups");
-  return store;
+  return sf;
+}
+
+Value readStore() {
+  return readStoreFile().store;
 }
 
 // Holds the exclusive lock of the store while a change is read, made and written.
@@ -85,9 +109,17 @@ class StoreLock {
 template <class Change>
 void changeStore(Change change) {
   StoreLock lock;
-  Value store = readStore();
-  change(store);
-  saveMat(preferenceFile(), {{kVariable, store}});
+  StoreFile sf = readStoreFile();
+  change(sf.store);
+  // The other variables of the file are kept as they are.
+  bool placed = false;
+  for (auto& [name, v] : sf.vars)
+    if (name == kVariable) {
+      v = sf.store;
+      placed = true;
+    }
+  if (!placed) sf.vars.emplace_back(kVariable, sf.store);
+  saveMat(preferenceFile(), sf.vars);
 }
 
 const Value* findPref(const Value& store, const std::string& group, const std::string& name) {
@@ -119,18 +151,18 @@ std::string preferenceFile() {
 }
 
 bool ispref(const std::string& group) {
-  checkName(group, "group");
+  checkName(group, "preference group");
   return readStore().isField(group);
 }
 
 bool ispref(const std::string& group, const std::string& name) {
-  checkName(group, "group");
+  checkName(group, "preference group");
   checkName(name, "preference");
   return findPref(readStore(), group, name) != nullptr;
 }
 
 Value getpref(const std::string& group, const std::string& name) {
-  checkName(group, "group");
+  checkName(group, "preference group");
   checkName(name, "preference");
   const Value store = readStore();
   const Value* v = findPref(store, group, name);
@@ -139,7 +171,7 @@ Value getpref(const std::string& group, const std::string& name) {
 }
 
 Value getpref(const std::string& group, const std::string& name, const Value& fallback) {
-  checkName(group, "group");
+  checkName(group, "preference group");
   checkName(name, "preference");
   {
     const Value store = readStore();
@@ -157,20 +189,20 @@ Value getpref(const std::string& group, const std::string& name, const Value& fa
 }
 
 Value getpref(const std::string& group) {
-  checkName(group, "group");
+  checkName(group, "preference group");
   const Value store = readStore();
   if (!store.isField(group)) throw Error("Preference group " + group + " does not exist");
   return store.field(group);
 }
 
 void setpref(const std::string& group, const std::string& name, const Value& value) {
-  checkName(group, "group");
+  checkName(group, "preference group");
   checkName(name, "preference");
   changeStore([&](Value& store) { put(store, group, name, value); });
 }
 
 void addpref(const std::string& group, const std::string& name, const Value& value) {
-  checkName(group, "group");
+  checkName(group, "preference group");
   checkName(name, "preference");
   changeStore([&](Value& store) {
     if (findPref(store, group, name))
@@ -180,7 +212,7 @@ void addpref(const std::string& group, const std::string& name, const Value& val
 }
 
 void rmpref(const std::string& group, const std::string& name) {
-  checkName(group, "group");
+  checkName(group, "preference group");
   checkName(name, "preference");
   changeStore([&](Value& store) {
     if (!findPref(store, group, name))

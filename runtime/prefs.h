@@ -7,8 +7,9 @@
 //
 // Every read reads the file afresh, and every change re-reads it under an exclusive lock
 // (a lock file beside it) and writes it back through a temporary file that replaces it in one
-// rename, so two programs sharing the store lose none of each other's changes. A preference
-// file that cannot be read raises rt::Error, and a change then writes nothing.
+// rename, so two programs sharing the store lose none of each other's changes; the file's other
+// variables are kept. A preference file that is empty or damaged counts as no preferences (a
+// console line names it) and the next change replaces it with a good one.
 //
 // Group and preference names must be valid variable names (a letter, then letters, digits and
 // underscores, at most 63 characters).

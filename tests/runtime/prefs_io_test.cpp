@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/error_text.h"
+#include "kit/file_limit.h"
+#include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
@@ -97,14 +100,71 @@ TEST_F(PrefsTest, TwoProcessesWritingAtOnceLoseNothing) {
   }
 }
 
-TEST_F(PrefsTest, DamagedFileRaisesAndIsNotOverwritten) {
-  std::ofstream(rt::preferenceFile()) << "not a MAT-file at all";
-  EXPECT_THROW(rt::ispref("Path"), rt::Error);
-  EXPECT_THROW(rt::setpref("Path", "Default1", rt::Value("/x/")), rt::Error);
-  EXPECT_EQ(rt::readFile(rt::preferenceFile()), "not a MAT-file at all");
-  // A MAT-file whose variable is not a store of groups.
-  rt::saveMat(rt::preferenceFile(), {{"prefs", rt::Value(3)}});
-  EXPECT_THROW(rt::getpref("Path", "Default1"), rt::Error);
+TEST_F(PrefsTest, AnEmptyOrDamagedFileIsNoPreferencesAndIsReplacedByTheNextChange) {
+  const std::string file = rt::preferenceFile();
+  const std::string cases[] = {"", "not a MAT-file at all"};
+  for (const std::string& contents : cases) {
+    SCOPED_TRACE(contents);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << contents;
+    rt::ConsoleCapture console;
+    EXPECT_FALSE(rt::ispref("Path"));
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_EQ(console.lines()[0].rfind(
+                  "The preference file " + file + " cannot be read and is taken as empty: ", 0),
+              0u);
+    rt::setpref("Path", "Default1", rt::Value("/x/"));
+    EXPECT_EQ(rt::getpref("Path", "Default1").toString(), "/x/");
+  }
+  // A MAT-file whose variable is not a store of groups: its other variables are kept.
+  rt::saveMat(file, {{"prefs", rt::Value(3)}, {"other", rt::Value(4)}});
+  rt::ConsoleCapture console;
+  EXPECT_FALSE(rt::ispref("Path"));
+  EXPECT_EQ(console.lines(), std::vector<std::string>{"The preference file " + file +
+                                                      " holds no preference groups and is "
+                                                      "taken as empty"});
+  rt::setpref("Path", "Default1", rt::Value("/y/"));
+  EXPECT_EQ(rt::listMat(file), (std::vector<std::string>{"other", "prefs"}));
+}
+
+TEST_F(PrefsTest, OtherVariablesOfTheFileAreKept) {
+  rt::saveMat(rt::preferenceFile(), {{"notes", rt::Value("kept")}});
+  rt::setpref("G", "a", rt::Value(1));
+  rt::rmpref("G", "a");
+  rt::addpref("G", "b", rt::Value(2));
+  EXPECT_EQ(rt::loadMatRecord(rt::preferenceFile()).field("notes").toString(), "kept");
+}
+
+TEST_F(PrefsTest, AFullDiskRaisesAndKeepsTheFile) {
+  rt::setpref("G", "a", rt::Value(1));
+  const std::string before = rt::readFile(rt::preferenceFile());
+  std::string noise(20000, ' ');
+  unsigned x = 12345;
+  for (char& c : noise) c = static_cast<char>('a' + ((x = x * 1103515245u + 12345u) >> 16) % 26);
+  const std::string e =
+      testkit::errorUnderFileLimit(4096, [&] { rt::setpref("G", "big", rt::Value::str(noise)); });
+  EXPECT_EQ(e, "Cannot write file " + rt::preferenceFile() + ": File too large");
+  EXPECT_TRUE(rt::readFile(rt::preferenceFile()) == before);
+  EXPECT_EQ(rt::getpref("G", "a").scalarValue(), 1.0);
+  EXPECT_FALSE(rt::ispref("G", "big"));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_FALSE(rt::isWriteTemporary(entry.path().filename().string()));
+}
+
+TEST_F(PrefsTest, AStoreThatIsASymbolicLinkIsWrittenThroughIt) {
+  fs::create_directories(fs::path(dir_) / "shared");
+  const std::string real = rt::fullfile(dir_, "shared/p.mat");
+  rt::saveMat(real, {{"prefs", rt::Value::record({})}});
+  fs::create_symlink(real, rt::preferenceFile());
+  rt::setpref("G", "a", rt::Value(5));
+  EXPECT_TRUE(fs::is_symlink(rt::preferenceFile()));
+  EXPECT_EQ(rt::loadMatRecord(real).field("prefs").field("G").field("a").scalarValue(), 5.0);
+}
+
+TEST_F(PrefsTest, InvalidNamesAreNamedAsSuch) {
+  EXPECT_EQ(testkit::errorOf([] { rt::setpref("G", "1x", rt::Value(1)); }),
+            "Invalid preference name: 1x");
+  EXPECT_EQ(testkit::errorOf([] { rt::setpref("bad group", "x", rt::Value(1)); }),
+            "Invalid preference group name: bad group");
 }
 
 TEST(PrefdirTest, IsTheWorkingDirectoryAtFirstUse) {
