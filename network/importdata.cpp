@@ -75,6 +75,57 @@ void checkFeederTimes(const Value& feeders, const char* field, const std::string
   throw rt::Error(message);
 }
 
+// The data lines (from 1 after the header lines) of a column whose value fails `ok`: written as
+// the feeder check writes them, then raised as "<message> in file <name>, data line <first>".
+template <class Ok>
+void checkColumn(const Value& table, const char* field, const std::string& fname,
+                 const char* message, Ok ok, const std::vector<double>* only = nullptr) {
+  const std::vector<double> t = doubles(table.field(field));
+  std::vector<std::size_t> bad;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if ((!only || (i < only->size() && (*only)[i] != 0)) && !ok(t[i])) bad.push_back(i + 1);
+  if (bad.empty()) return;
+  dispdump(message);
+  dispdump(rt::sprintf("Check the following lines in file: %s", {Value(fname)}));
+  reportPositions(bad);
+  rt::raise("%s in file %s, data line %d", message, fname, double(bad[0]));
+}
+
+bool finiteNonNegative(double x) {
+  return std::isfinite(x) && x >= 0;
+}
+bool notNaNNonNegative(double x) {
+  return x >= 0;  // false for NaN
+}
+
+// The values no network can have, refused before anything is built.
+void checkValues(const Value& Option, const Value& feeders, const Value& links,
+                 const Value& speedflow) {
+  const std::string fName = textField(Option, "feeders"), lName = textField(Option, "links"),
+                    sName = textField(Option, "speedflow");
+  checkColumn(feeders, "length", fName, "ERROR: invalid feeder length", finiteNonNegative);
+  checkColumn(links, "length", lName, "ERROR: invalid link length", finiteNonNegative);
+  checkColumn(links, "timeFW", lName, "ERROR: invalid link travel time", notNaNNonNegative);
+  checkColumn(links, "capFW", lName, "ERROR: invalid link capacity", notNaNNonNegative);
+  checkColumn(links, "lanesFW", lName, "ERROR: invalid number of lanes", notNaNNonNegative);
+  // The backward columns count only where a link runs both ways.
+  const std::vector<double> both = doubles(links.field("typeBW"));
+  checkColumn(links, "timeBW", lName, "ERROR: invalid link travel time", notNaNNonNegative, &both);
+  checkColumn(links, "capBW", lName, "ERROR: invalid link capacity", notNaNNonNegative, &both);
+  checkColumn(links, "lanesBW", lName, "ERROR: invalid number of lanes", notNaNNonNegative, &both);
+  checkColumn(speedflow, "speed", sName, "ERROR: invalid speed in the speed-flow table",
+              [](double v) { return std::isfinite(v) && v > 0; });
+  checkColumn(speedflow, "IC", sName, "ERROR: invalid intensity-capacity ratio", finiteNonNegative);
+}
+
+// The number of header lines must be a small whole number: it is a count of lines to skip.
+void checkHeaderlines(const Value& Option) {
+  const Value& h = Option.field("headerlines");
+  const double n = h.isNumeric() && h.numel() == 1 ? h.scalarValue() : -1;
+  if (!(n >= 0 && n <= 1e6 && n == std::floor(n)))
+    throw rt::Error("Illegal value for headerlines parameter");
+}
+
 // Distinct values in ascending order.
 std::vector<double> distinctSorted(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -119,6 +170,7 @@ class LinkTable {
 namespace importdetail {
 
 Value readdata(const Value& Option) {
+  checkHeaderlines(Option);
   dispdump("read zones...");
   rt::ValueList z = readTable(Option, "zones", "%d %s %d %d %*c %*d", 3 + 1);
   z[1] = z[1].isCell() ? Value::charMatrix(z[1].cellTexts()) : Value::str("");
@@ -145,6 +197,7 @@ Value readdata(const Value& Option) {
   dispdump("read speedflow...");
   const Value speedflow =
       namedColumns(readTable(Option, "speedflow", "%d %f %f", 3), {"classID", "IC", "speed"});
+  checkValues(Option, feeders, links, speedflow);
   return Value::record({{"zones", zones},
                         {"feeders", feeders},
                         {"nodes", nodes},
@@ -178,7 +231,7 @@ Value netconvert(const Value& data) {
   reportMissingZones(
       d, dpos, "ERROR AS008: the OD table refers to the following nonexistent destination zones:");
   // A value that is not a number cannot be a trip count either.
-  if (std::any_of(trips.begin(), trips.end(), [](double t) { return !(t >= 0); })) {
+  if (std::any_of(trips.begin(), trips.end(), [](double t) { return !finiteNonNegative(t); })) {
     dispdump("ERROR AS009: the OD table contains entries");
     throw rt::Error("ERROR AS009");
   }
@@ -355,6 +408,17 @@ ImportResult importdata(const Value& Option_, const std::string& pth) {
   }
 
   Value S = importdetail::netconvert(importdetail::readdata(Option));
+  // A network without nodes or links would replace the workspace's network with nothing.
+  if (S.field("nds").rows() == 0) {
+    dispdump(rt::sprintf("No nodes found in files %s and %s",
+                         {Option.field("zones"), Option.field("nodes")}));
+    throw rt::Error("ERROR: the network has no nodes");
+  }
+  if (S.field("lnks").rows() == 0) {
+    dispdump(rt::sprintf("No links found in files %s and %s",
+                         {Option.field("feeders"), Option.field("links")}));
+    throw rt::Error("ERROR: the network has no links");
+  }
 
   const NetCheck chk = checknet_tolva(S.field("nds"), S.field("lnks"), S.field("origs"),
                                       S.field("destis"), S.field("OD"));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/error_text.h"
 #include "network/import_fixture.h"
 #include "network/importdata.h"
 #include "network/net_test_util.h"
@@ -202,7 +203,9 @@ TEST_P(ImportFailure, ReportsAndRaises) {
   const ImportResult r = run();
   EXPECT_EQ(r.rc, 0);
   EXPECT_TRUE(r.S.isEmpty());
-  EXPECT_EQ(error_, c.error);
+  std::string error = c.error;
+  if (const auto p = error.find('@'); p != std::string::npos) error.replace(p, 1, f_.path(c.file));
+  EXPECT_EQ(error_, error);
   std::vector<std::string> want = c.lines;
   for (auto& l : want) {
     const auto p = l.find('@');
@@ -239,6 +242,84 @@ INSTANTIATE_TEST_SUITE_P(
                      "zones:",
                      "8"},
                     "ERROR AS008"},
+        FailureCase{"FeederLengthNegative",
+                    "fixture.fdr",
+                    "2\t13\t0.25",
+                    "2\t13\t-0.25",
+                    {"ERROR: invalid feeder length", "Check the following lines in file: @", "2 "},
+                    "ERROR: invalid feeder length in file @, data line 2"},
+        FailureCase{"FeederLengthNaN",
+                    "fixture.fdr",
+                    "3\t15\t0.75",
+                    "3\t15\tNaN",
+                    {"ERROR: invalid feeder length", "Check the following lines in file: @", "3 "},
+                    "ERROR: invalid feeder length in file @, data line 3"},
+        FailureCase{"LinkLengthInf",
+                    "fixture.lnk",
+                    "12\t13\t0.6",
+                    "12\t13\tInf",
+                    {"ERROR: invalid link length", "Check the following lines in file: @", "2 "},
+                    "ERROR: invalid link length in file @, data line 2"},
+        FailureCase{
+            "LinkTimeNaN",
+            "fixture.lnk",
+            "9\t0.8",
+            "9\tNaN",
+            {"ERROR: invalid link travel time", "Check the following lines in file: @", "3 "},
+            "ERROR: invalid link travel time in file @, data line 3"},
+        FailureCase{
+            "LinkTimeNegative",
+            "fixture.lnk",
+            "9\t0.8",
+            "9\t-0.8",
+            {"ERROR: invalid link travel time", "Check the following lines in file: @", "3 "},
+            "ERROR: invalid link travel time in file @, data line 3"},
+        FailureCase{"CapacityNegative",
+                    "fixture.lnk",
+                    "1\t0\t2000\t1",
+                    "1\t0\t-2000\t1",
+                    {"ERROR: invalid link capacity", "Check the following lines in file: @", "1 "},
+                    "ERROR: invalid link capacity in file @, data line 1"},
+        FailureCase{"BackwardCapacityNegative",
+                    "fixture.lnk",
+                    "1\t0\t2000\ta",
+                    "1\t0\t-5\ta",
+                    {"ERROR: invalid link capacity", "Check the following lines in file: @", "1 "},
+                    "ERROR: invalid link capacity in file @, data line 1"},
+        FailureCase{
+            "LanesNegative",
+            "fixture.lnk",
+            "11\t12\t1.0\t1\t2",
+            "11\t12\t1.0\t1\t-2",
+            {"ERROR: invalid number of lanes", "Check the following lines in file: @", "1 "},
+            "ERROR: invalid number of lanes in file @, data line 1"},
+        FailureCase{"SpeedZero",
+                    "fixture.sfl",
+                    "1\t80\t80",
+                    "1\t80\t0",
+                    {"ERROR: invalid speed in the speed-flow table",
+                     "Check the following lines in file: @", "2 "},
+                    "ERROR: invalid speed in the speed-flow table in file @, data line 2"},
+        FailureCase{"SpeedNaN",
+                    "fixture.sfl",
+                    "1\t120\t30",
+                    "1\t120\tNaN",
+                    {"ERROR: invalid speed in the speed-flow table",
+                     "Check the following lines in file: @", "3 "},
+                    "ERROR: invalid speed in the speed-flow table in file @, data line 3"},
+        FailureCase{"SpeedNegative",
+                    "fixture.sfl",
+                    "1\t0\t100",
+                    "1\t0\t-100",
+                    {"ERROR: invalid speed in the speed-flow table",
+                     "Check the following lines in file: @", "1 "},
+                    "ERROR: invalid speed in the speed-flow table in file @, data line 1"},
+        FailureCase{"InfiniteTrips",
+                    "fixture.mat",
+                    "3\t2\t30",
+                    "3\t2\tInf",
+                    {"ERROR AS009: the OD table contains entries"},
+                    "ERROR AS009"},
         FailureCase{"NegativeTrips",
                     "fixture.mat",
                     "3\t2\t30",
@@ -246,6 +327,38 @@ INSTANTIATE_TEST_SUITE_P(
                     {"ERROR AS009: the OD table contains entries"},
                     "ERROR AS009"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportData, AnEmptyNetworkIsRefused) {
+  const char* files[] = {"fixture.zon", "fixture.fdr", "fixture.nod",
+                         "fixture.lnk", "fixture.mat", "fixture.sfl"};
+  std::vector<std::string> originals;
+  for (const char* f : files) originals.push_back(f_.read(f));
+  // Header lines only in every file, then without feeders and links only.
+  for (const char* f : files) f_.write(f, f_.read(f).substr(0, f_.read(f).find('\n') + 1));
+  ImportResult r = run();
+  EXPECT_EQ(error_, "ERROR: the network has no nodes");
+  EXPECT_TRUE(r.S.isEmpty());
+  for (std::size_t k = 0; k < 6; ++k) f_.write(files[k], originals[k]);
+  for (const char* f : {"fixture.fdr", "fixture.lnk"})
+    f_.write(f, f_.read(f).substr(0, f_.read(f).find('\n') + 1));
+  f_.write("fixture.mat", "o\td\ttrips\n");
+  error_.clear();
+  r = run();
+  EXPECT_EQ(error_, "ERROR: the network has no links");
+  EXPECT_TRUE(
+      has("No links found in files " + f_.path("fixture.fdr") + " and " + f_.path("fixture.lnk")));
+  EXPECT_TRUE(r.S.isEmpty());
+}
+
+TEST_F(ImportData, HeaderlinesMustBeASmallWholeNumber) {
+  for (double h : {1.5, 1e30, -1.0}) {
+    SCOPED_TRACE(h);
+    Value opt = pelmora::pelvooption(f_.ctr());
+    opt.setField("headerlines", Value(h));
+    error_ = testkit::errorOf([&] { importdata(opt, f_.dir()); });
+    EXPECT_EQ(error_, "Illegal value for headerlines parameter");
+  }
+}
 
 TEST_F(ImportData, EveryClassWithoutCurveIsListedBeforeTheFailure) {
   f_.replace("fixture.lnk", "13\t14\t0.6\t2\t1\t9\t0.8", "13\t14\t0.6\t2\t1\t8\t0");
