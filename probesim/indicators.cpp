@@ -354,6 +354,62 @@ rt::Value performance1(const rt::Value& nw, const std::string& name, rt::Value s
   return rt::Value::record(rec);
 }
 
+void checkIndicatorRecord(const rt::Value& ud, const std::string& file) {
+  auto fail = [&](const std::string& field, const std::string& what) {
+    rt::raise("Job file %s: %s %s", file, field, what);
+  };
+  auto record = [&](const rt::Value& parent, const char* name, const std::string& at) {
+    if (!parent.isField(name)) fail(at, "is missing");
+    const rt::Value& v = parent.field(name);
+    if (!v.isStruct() || v.numel() != 1) fail(at, "is not a record");
+    return v;
+  };
+  // A numeric matrix with at least `cols` columns and, unless `rows` is 0, that many rows.
+  auto matrix = [&](const rt::Value& parent, const char* name, const std::string& at,
+                    std::size_t rows, std::size_t cols) {
+    if (!parent.isField(name)) fail(at, "is missing");
+    const rt::Value& v = parent.field(name);
+    if (!v.isNumeric() || v.dims().toVector().size() != 2) fail(at, "is not a numeric matrix");
+    if (v.cols() < cols)
+      fail(at, rt::format("has %d columns where %d are needed", double(v.cols()), double(cols)));
+    if (rows && v.rows() != rows)
+      fail(at, rt::format("has %d rows, not one per link (%d)", double(v.rows()), double(rows)));
+    return v;
+  };
+  auto perLink = [&](const rt::Value& parent, const char* name, const std::string& at,
+                     std::size_t L) {
+    if (!parent.isField(name)) fail(at, "is missing");
+    const rt::Value& v = parent.field(name);
+    if (!v.isNumeric() || v.numel() != L)
+      fail(at, rt::format("has %d entries, not one per link (%d)", double(v.numel()), double(L)));
+  };
+  if (!ud.isStruct() || ud.numel() != 1) fail("ud", "is not a record");
+  const rt::Value nw = record(ud, "network", "network");
+  const rt::Value& lnks = matrix(nw, "lnks", "network.lnks", 0, LNKCOLS);
+  const std::size_t L = lnks.rows();
+  const rt::Value sr = record(nw, "simresult", "network.simresult");
+  matrix(sr, "estimate", "network.simresult.estimate", L, 2);
+  perLink(sr, "simTT", "network.simresult.simTT", L);
+  perLink(sr, "simFlows", "network.simresult.simFlows", L);
+  if (!sr.isField("teletrips") || !sr.field("teletrips").isStruct())
+    fail("network.simresult.teletrips", "is not a struct array");
+  const rt::Value& trips = sr.field("teletrips");
+  for (const char* f : {"xy_match", "reports", "route", "cumTT"})
+    if (!trips.isField(f)) fail(std::string("network.simresult.teletrips.") + f, "is missing");
+  for (std::size_t k = 0; k < trips.numel(); ++k) {
+    const rt::Value trip = trips.structElement0(k);
+    if (trip.field("xy_match").isEmpty()) continue;
+    const std::string at = rt::format("network.simresult.teletrips(%d).", double(k + 1));
+    const rt::Value& xy = matrix(trip, "xy_match", at + "xy_match", 0, XYMLINK);
+    const rt::Value& rep = matrix(trip, "reports", at + "reports", 0, REPY);
+    if (rep.rows() < xy.rows())
+      fail(at + "reports", rt::format("has %d rows, fewer than the %d matched points",
+                                      double(rep.rows()), double(xy.rows())));
+    for (const char* f : {"route", "cumTT"})
+      if (!trip.field(f).isNumeric() && !trip.field(f).isEmpty()) fail(at + f, "is not numeric");
+  }
+}
+
 rt::Value performance(const std::vector<std::string>& jobfiles, double verbose, double mode) {
   const auto bar = gfx::openProgress("Compute indicators");  // goes however the run ends
   rt::ValueList records;
@@ -362,6 +418,7 @@ rt::Value performance(const std::vector<std::string>& jobfiles, double verbose, 
     bar->update((static_cast<double>(k) + 0.5) / n);
     const rt::ValueList vars = load_cmp(jobfiles[k], {"ud", "batchcommand"}, 2);
     const rt::Value& ud = vars.at(0);
+    checkIndicatorRecord(ud, jobfiles[k]);
     records.push_back(performance1(ud.field("network"), rt::fileparts(jobfiles[k]).name,
                                    ud.field("siminput"), mode));
   }

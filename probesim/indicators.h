@@ -13,6 +13,11 @@ namespace pelmora {
 // array); mode 0 main indicators, 1 with the road-density split, 2 with the six fixed paths.
 rt::Value performance(const std::vector<std::string>& jobfiles, double verbose, double mode);
 
+// Checks the shapes of the parts of a job's workspace record `ud` that the indicators use (the
+// link table, the estimate, the simulated times and flows, the reports and matched points of
+// every matched trip) and raises "Job file %s: %s" naming the file and the field otherwise.
+void checkIndicatorRecord(const rt::Value& ud, const std::string& file);
+
 // The indicator record of one job's network record (exposed for tests).
 rt::Value performance1(const rt::Value& network, const std::string& name, rt::Value siminput,
                        double mode);

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
+#include "kit/error_text.h"
 #include "kit/gfx_test_kit.h"
 #include "network/spttree.h"
 #include "probesim/estimation.h"
@@ -247,6 +249,75 @@ TEST(PerformanceTest, BoundsDensityClassesAndDetectionMethod) {
                 .field("N")
                 .scalarValue(),
             1);
+}
+
+}  // namespace
+
+namespace {
+
+// Job files whose records have the wrong shape raise the system's error naming the job file and
+// the field before anything is indexed.
+TEST(PerformanceTest, RecordsOfTheWrongShapeNameTheJobFileAndField) {
+  gfxkit::Session s;
+  Jobs jobs;
+  const std::size_t L = jobs.net.field("lnks").rows();
+  const long fxy = jobs.net.field("simresult").field("teletrips").fieldIndex("xy_match");
+  const long frep = jobs.net.field("simresult").field("teletrips").fieldIndex("reports");
+  struct Case {
+    const char* name;
+    std::function<void(Value& sr)> damage;
+    std::string message;
+  };
+  auto firstMatched = [&](Value& trips) {
+    for (std::size_t k = 0; k < trips.numel(); ++k)
+      if (!trips.fieldAt0(k, static_cast<std::size_t>(fxy)).isEmpty()) return k;
+    return std::size_t{0};
+  };
+  std::size_t matched = 0;
+  {
+    Value t = jobs.net.field("simresult").field("teletrips");
+    matched = firstMatched(t) + 1;
+  }
+  const std::string at = "network.simresult.teletrips(" + std::to_string(matched) + ").";
+  const Case cases[] = {
+      {"estimate of one column", [&](Value& sr) { sr.setField("estimate", Value::zeros(L, 1)); },
+       "network.simresult.estimate has 1 columns where 2 are needed"},
+      {"estimate short", [&](Value& sr) { sr.setField("estimate", Value::zeros(L - 1, 2)); },
+       "network.simresult.estimate has " + std::to_string(L - 1) + " rows, not one per link (" +
+           std::to_string(L) + ")"},
+      {"simFlows short", [&](Value& sr) { sr.setField("simFlows", Value::zeros(L - 2, 1)); },
+       "network.simresult.simFlows has " + std::to_string(L - 2) + " entries, not one per link (" +
+           std::to_string(L) + ")"},
+      {"reports of one column",
+       [&](Value& sr) {
+         Value trips = sr.field("teletrips");
+         trips.fieldAt0Mut(matched - 1, static_cast<std::size_t>(frep)) = Value::zeros(3, 1);
+         sr.setField("teletrips", trips);
+       },
+       at + "reports has 1 columns where 6 are needed"},
+      {"xy_match of one column",
+       [&](Value& sr) {
+         Value trips = sr.field("teletrips");
+         trips.fieldAt0Mut(matched - 1, static_cast<std::size_t>(fxy)) = Value::zeros(3, 1);
+         sr.setField("teletrips", trips);
+       },
+       at + "xy_match has 1 columns where 3 are needed"},
+      {"estimate as text", [&](Value& sr) { sr.setField("estimate", Value("none")); },
+       "network.simresult.estimate is not a numeric matrix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Value net = jobs.net;
+    Value sr = net.field("simresult");
+    c.damage(sr);
+    net.setField("simresult", sr);
+    const std::string job = jobs.write("bad", net, pelmora::emptysiminput());
+    EXPECT_EQ(testkit::errorOf([&] {
+                pelmora::performance({jobs.jobA, job}, 0, 0);
+              }),
+              "Job file " + job + ": " + c.message);
+    EXPECT_FALSE(s.exists("Waitbar"));
+  }
 }
 
 }  // namespace
