@@ -124,6 +124,12 @@ void checkHeaderlines(const Value& Option) {
   const double n = h.isNumeric() && h.numel() == 1 ? h.scalarValue() : -1;
   if (!(n >= 0 && n <= 1e6 && n == std::floor(n)))
     throw rt::Error("Illegal value for headerlines parameter");
+  // The bounds of the study area must be numbers.
+  for (const char* key : {"xmin", "xmax", "ymin", "ymax"}) {
+    const Value& b = Option.field(key);
+    if (!b.isNumeric() || b.numel() != 1 || std::isnan(b.scalarValue()))
+      rt::raise("Illegal value for %s parameter", key);
+  }
 }
 
 // Distinct values in ascending order.

@@ -358,6 +358,10 @@ TEST_F(ImportData, HeaderlinesMustBeASmallWholeNumber) {
     error_ = testkit::errorOf([&] { importdata(opt, f_.dir()); });
     EXPECT_EQ(error_, "Illegal value for headerlines parameter");
   }
+  Value opt = pelmora::pelvooption(f_.ctr());
+  opt.setField("xmin", Value("west"));
+  EXPECT_EQ(testkit::errorOf([&] { importdata(opt, f_.dir()); }),
+            "Illegal value for xmin parameter");
 }
 
 TEST_F(ImportData, EveryClassWithoutCurveIsListedBeforeTheFailure) {
