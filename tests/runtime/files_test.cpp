@@ -1,10 +1,13 @@
 #include "runtime/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "kit/file_limit.h"
 #include "runtime/textscan.h"
 #include "runtime/value.h"
 
@@ -121,6 +124,37 @@ TEST_F(FilesTest, AtomicReplaceLeavesTheTargetOnFailure) {
   rt::writeFileAtomic(rt::fullfile(dir_, "fresh.dat"), std::string("a\0b", 3));
   EXPECT_EQ(rt::readFile(rt::fullfile(dir_, "fresh.dat")).size(), 3u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(FilesTest, AtomicWritesOnAFullDiskThroughLinksAndAfterKilledWrites) {
+  const std::string t = make("t.dat", "old");
+  EXPECT_EQ(
+      testkit::errorUnderFileLimit(10, [&] { rt::writeFileAtomic(t, std::string(100, 'n')); }),
+      "Cannot write file " + t + ": File too large");
+  EXPECT_EQ(rt::readFile(t), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  // Through a symbolic link: the file it points to is replaced, the link stays.
+  const std::string link = rt::fullfile(dir_, "link.dat");
+  fs::create_symlink("t.dat", link);
+  rt::writeFileAtomic(link, "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(rt::readFile(t), "new");
+
+  // Temporaries of a process that no longer runs go at the next write; those of a running one
+  // (this process) and those of other targets stay.
+  pid_t dead = ::fork();
+  if (dead == 0) ::_exit(0);
+  ::waitpid(dead, nullptr, 0);
+  const std::string stale = make(".t.dat.pelmora-" + std::to_string(dead) + "-0.tmp");
+  const std::string live = make(".t.dat.pelmora-" + std::to_string(::getpid()) + "-99.tmp");
+  const std::string other = make(".u.dat.pelmora-" + std::to_string(dead) + "-0.tmp");
+  EXPECT_TRUE(rt::isWriteTemporary(fs::path(stale).filename().string()));
+  EXPECT_FALSE(rt::isWriteTemporary("t.dat"));
+  rt::writeFileAtomic(t, "newer");
+  EXPECT_FALSE(rt::exists(stale));
+  EXPECT_TRUE(rt::exists(live));
+  EXPECT_TRUE(rt::exists(other));
 }
 
 }  // namespace
