@@ -2,6 +2,7 @@
 // or a foreign writer leaves them: every damaged file raises, the writer refuses what the reader
 // would refuse.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,16 +91,17 @@ TEST_F(MatFileDamageTest, KilledSavesLeaveTheTargetWholeAndTheNextSaveRemovesThe
   const std::string target = file("big.mat");
   const Value old = Value(7), fresh = noise(300000);
   rt::saveMat(target, {{"v", old}});
-  for (int delay : {0, 2, 5, 11, 23, 47}) {
+  const int signals[] = {SIGKILL, SIGTERM, SIGINT};
+  int k = 0;
+  for (int delay : {0, 2, 5, 11, 23, 47, 3, 17, 31}) {
     SCOPED_TRACE(delay);
-    testkit::killDuring(
-        [&] {
-          rt::saveMat(target, {{"v", fresh}});
-        },
-        std::chrono::milliseconds(delay));
+    const auto save = [&] { rt::saveMat(target, {{"v", fresh}}); };
+    testkit::killDuring(save, std::chrono::milliseconds(delay), signals[k++ % 3]);
     const Value v = rt::loadMatRecord(target).field("v");
     EXPECT_TRUE(v.numel() == 1 || v.numel() == fresh.numel());
   }
+  // The child saves over and over, so most kills leave a temporary; the next save removes them.
+  EXPECT_GT(dirEntries().size(), 1u);
   rt::saveMat(target, {{"v", old}});
   EXPECT_EQ(dirEntries(), std::vector<std::string>{"big.mat"});
   EXPECT_EQ(rt::listMat(target), std::vector<std::string>{"v"});
