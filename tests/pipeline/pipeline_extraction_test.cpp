@@ -4,6 +4,7 @@
 // and link number differ: routes hold rows, matched routes (`R`) and matched points
 // (`xy_match`) hold link numbers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -204,7 +205,8 @@ TEST(PipelineExtraction, EstimateCountsTheMatchedTripsOfEveryRow) {
 }
 
 TEST(PipelineExtraction, IndicatorsReportTheExtractedJobs) {
-  const std::string dir = ::testing::TempDir() + "pipeline_extraction_jobs";
+  const std::string dir =
+      ::testing::TempDir() + "pipeline_extraction_jobs_" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   std::vector<std::string> files;
   for (const std::string& method : {std::string("point_based"), std::string("area_based")}) {

@@ -1,6 +1,7 @@
 // The probe pipeline end to end on the study area of tests/data/pipeline: text files to an
 // assigned network, two trip simulations, and the golden results of each stage.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -608,7 +609,8 @@ class PipelineReport : public ::testing::TestWithParam<int> {};
 
 TEST_P(PipelineReport, TwoJobsSideBySide) {
   const int mode = GetParam();
-  const std::string dir = ::testing::TempDir() + "pipeline_jobs_" + std::to_string(mode);
+  const std::string dir = ::testing::TempDir() + "pipeline_jobs_" + std::to_string(mode) + "_" +
+                          std::to_string(::getpid());
   std::filesystem::create_directories(dir);
   const std::string a = dir + "/jobA.mat", b = dir + "/jobB.mat";
   writeJob(a, job(false, "point_based"));
@@ -665,7 +667,7 @@ class ExecbatchRealStages : public ::testing::Test {
       return pelmora::maketrips(n, si);
     };
     previous_ = pelmora::setBatchStages(st);
-    dir_ = ::testing::TempDir() + "pipeline_batch_" +
+    dir_ = ::testing::TempDir() + "pipeline_batch_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir_);
   }
