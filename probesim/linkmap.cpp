@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 std::atomic<std::size_t> gL2LLimit{12000};
+std::atomic<LinkMapForm> gForm{LinkMapForm::Automatic};
 
 // One origin's tree: its links, the compact node-to-node times between the from-nodes of tree
 // links and the reachable tree links of those nodes as bit rows.
@@ -95,6 +96,13 @@ std::size_t l2l_limit() {
   return gL2LLimit.load();
 }
 
+void set_link_map_form(LinkMapForm form) {
+  gForm.store(form);
+}
+LinkMapForm link_map_form() {
+  return gForm.load();
+}
+
 LinkToLinkMap::LinkToLinkMap(std::size_t links) : L_(links), d_(links * links, kInf) {
   for (std::size_t i = 0; i < L_; ++i) d_[i * L_ + i] = 0;
 }
@@ -167,8 +175,18 @@ LinkToLinkMap tree2tt_kernel(std::size_t N, std::span<const std::int32_t> from,
   return map;
 }
 
-LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
-                          const rt::Value& OrigFactors, const rt::Value& BWlinks) {
+namespace {
+
+// The inputs of both forms of the map, converted and checked, with the progress window.
+struct MapInputs {
+  std::size_t N = 0, L = 0, K = 0;
+  std::vector<std::int32_t> from, to, bw;
+  std::vector<double> tt, factors;
+  std::unique_ptr<gfx::Progress> bar;
+};
+
+MapInputs mapInputs(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
+                    const rt::Value& OrigFactors, const rt::Value& BWlinks) {
   using namespace probesim_detail;
   const double start = gfx::clock().now();
   const Renumbered rn = renumber(nds, lnks);
@@ -188,8 +206,31 @@ LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt:
   gfx::ProgressOptions options;
   options.delay = 5;
   options.elapsed = [start] { return gfx::clock().now() - start; };
-  const auto bar = gfx::openProgress("Compute link to link transition map", options);
-  return tree2tt_kernel(N, from, to, tt, factors, bw, K, bar.get());
+  MapInputs in;
+  in.N = N;
+  in.L = L;
+  in.K = K;
+  in.from = from;
+  in.to = to;
+  in.bw = bw;
+  in.tt = std::move(tt);
+  in.factors = std::move(factors);
+  in.bar = gfx::openProgress("Compute link to link transition map", options);
+  return in;
+}
+
+}  // namespace
+
+LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
+                          const rt::Value& OrigFactors, const rt::Value& BWlinks) {
+  MapInputs in = mapInputs(nds, lnks, linktt, OrigFactors, BWlinks);
+  return tree2tt_kernel(in.N, in.from, in.to, in.tt, in.factors, in.bw, in.K, in.bar.get());
+}
+
+BoundedLinkMap tree2tt_bounded(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
+                               const rt::Value& OrigFactors, const rt::Value& BWlinks, double hi0) {
+  MapInputs in = mapInputs(nds, lnks, linktt, OrigFactors, BWlinks);
+  return BoundedLinkMap(in.N, in.from, in.to, in.tt, in.factors, in.bw, in.K, hi0, in.bar.get());
 }
 
 rt::Value tree2tt(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "backgroundmap/antenna_geometry.h"
 #include "network/area.h"
@@ -71,6 +72,32 @@ struct Hyp {
   }
 };
 
+// The map values of one layer transition with the bound hi = maxrelspeed x dt: the dense map's
+// entries, or the bounded table's, with the entries it computes on demand kept for the layer.
+class TransitionTimes {
+ public:
+  explicit TransitionTimes(const MatchNetwork& net) : net_(net) {}
+  void begin(double hi) {
+    hi_ = hi;
+    memo_.clear();
+  }
+  double operator()(std::int32_t i, std::int32_t j) {
+    if (!net_.bounded) return net_.All2All.at(i, j);
+    const BoundedLinkMap& b = *net_.bounded;
+    if (hi_ <= b.tableBound()) return b.lookup(i, j);
+    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)) << 32) |
+                              static_cast<std::uint32_t>(j);
+    auto [it, fresh] = memo_.try_emplace(key, 0.0);
+    if (fresh) it->second = b.exact(i, j);
+    return it->second;
+  }
+
+ private:
+  const MatchNetwork& net_;
+  double hi_ = 0;
+  std::unordered_map<std::uint64_t, double> memo_;
+};
+
 void appendPoint(std::vector<double>& xy, const CandPoint& c) {
   xy.insert(xy.end(), {c.x, c.y, c.linkId, c.lambda});
 }
@@ -83,6 +110,18 @@ void appendPoint(std::vector<double>& xy, const CandPoint& c) {
 MatchNetwork::MatchNetwork(const rt::Value& nds, const rt::Value& lnks, std::vector<double> tt,
                            std::vector<double> ttp, LinkToLinkMap map)
     : linktt(std::move(tt)), linktt_penalty(std::move(ttp)), All2All(std::move(map)) {
+  prepare(nds, lnks, All2All.links());
+}
+
+MatchNetwork::MatchNetwork(const rt::Value& nds, const rt::Value& lnks, std::vector<double> tt,
+                           std::vector<double> ttp, BoundedLinkMap map)
+    : linktt(std::move(tt)),
+      linktt_penalty(std::move(ttp)),
+      bounded(std::make_shared<const BoundedLinkMap>(std::move(map))) {
+  prepare(nds, lnks, bounded->links());
+}
+
+void MatchNetwork::prepare(const rt::Value& nds, const rt::Value& lnks, std::size_t mapLinks) {
   using namespace probesim_detail;
   N = nds.rows();
   L = lnks.rows();
@@ -93,7 +132,7 @@ MatchNetwork::MatchNetwork(const rt::Value& nds, const rt::Value& lnks, std::vec
   to = nodeColumn(lnks, LNKTO, N);
   if (linktt.size() != L || linktt_penalty.size() != L)
     rt::raise("The link times must hold one time per link (%d)", L);
-  if (All2All.links() != L) rt::raise("The link-to-link map must have one row per link (%d)", L);
+  if (mapLinks != L) rt::raise("The link-to-link map must have one row per link (%d)", L);
   for (std::size_t i = 0; i < N; ++i) {
     x.push_back(nds.numAt0(colStart(NDSX, N) + i));
     y.push_back(nds.numAt0(colStart(NDSY, N) + i));
@@ -296,6 +335,7 @@ TripMatch mapmatch_kernel(const MatchNetwork& net, SptSearch& search, std::span<
   };
   auto cost = [&](std::int32_t b) { return 0.5 * sq[b] / m2; };
   Hyp hyp;
+  TransitionTimes times(net);
   candidatesOf(0);
   if (!hyp.addLayer(
           cands, [](std::int32_t, std::int32_t) { return true; }, cost))
@@ -305,9 +345,10 @@ TripMatch mapmatch_kernel(const MatchNetwork& net, SptSearch& search, std::span<
     const double hi = p.maxrelspeed * dt, lo = p.minrelspeed * dt;
     const bool lower = p.minrelspeed > 0;
     candidatesOf(r);
+    times.begin(hi);
     auto feasible = [&](std::int32_t a, std::int32_t b) {
       const CandPoint &pa = pnts[hyp.cand[a]], &pb = pnts[b];
-      const double T = pointTime(pa, pb, net.All2All.at(pa.row, pb.row));
+      const double T = pointTime(pa, pb, times(pa.row, pb.row));
       return T < hi && (!lower || T > lo);
     };
     if (!hyp.addLayer(cands, feasible, cost)) return outOfScope();
@@ -396,6 +437,7 @@ class SectorMatcher {
     };
     auto one = [](std::int32_t) { return 1.0; };
     Hyp hyp;
+    TransitionTimes times(net_);
     candidatesOf(lo);
     if (!hyp.addLayer(
             cands, [](std::int32_t, std::int32_t) { return true; }, one))
@@ -405,9 +447,10 @@ class SectorMatcher {
       const double up = p_.maxrelspeed * dt, down = p_.minrelspeed * dt;
       const bool lower = p_.minrelspeed > 0;
       candidatesOf(m);
+      times.begin(up);
       auto feasible = [&](std::int32_t a, std::int32_t b) {
         const CandPoint &pa = sp_.pnts[hyp.cand[a]], &pb = sp_.pnts[b];
-        const double T = pointTime(pa, pb, net_.All2All.at(pa.row, pb.row));
+        const double T = pointTime(pa, pb, times(pa.row, pb.row));
         return T < up && (!lower || T > down);
       };
       if (!hyp.addLayer(cands, feasible, one)) return fail(m - lo + 1);

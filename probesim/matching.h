@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "graphics/progress.h"
 #include "network/spttree.h"
+#include "probesim/linktable.h"
 #include "runtime/value.h"
 
 namespace pelmora {
@@ -31,9 +33,15 @@ namespace pelmora {
 
 // The largest number of links for which the dense link-to-link map is built (it holds links^2
 // doubles). Above it tree2tt raises "The link-to-link travel-time map of %d links exceeds the
-// limit of %d links" before allocating anything.
+// limit of %d links" before allocating anything; matchtrips then uses the bounded table.
 void set_l2l_limit(std::size_t maxLinks);
 std::size_t l2l_limit();
+
+// The form of the link-to-link map that matchtrips builds: the dense map where it fits
+// (automatic), or one form forced (tests and benchmarks compare the two).
+enum class LinkMapForm { Automatic, Dense, Bounded };
+void set_link_map_form(LinkMapForm form);
+LinkMapForm link_map_form();
 
 // Dense map of least tree times between the start nodes of two links, +Inf where no origin tree
 // leads from the first link to the second, 0 on the diagonal.
@@ -66,6 +74,10 @@ LinkToLinkMap tree2tt_kernel(std::size_t N, std::span<const std::int32_t> from,
 // tree2tt(nds, lnks, linktt, OrigFactors, BWlinks) with its progress window; raises for K = 0.
 LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
                           const rt::Value& OrigFactors, const rt::Value& BWlinks);
+// The bounded table of the same inputs, with bound hi0 (maxrelspeed x the poll period), with the
+// same progress window.
+BoundedLinkMap tree2tt_bounded(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
+                               const rt::Value& OrigFactors, const rt::Value& BWlinks, double hi0);
 rt::Value tree2tt(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
                   const rt::Value& OrigFactors, const rt::Value& BWlinks);
 
@@ -142,19 +154,22 @@ struct MatchParams {
   double stdlocerr = 300, maxlocerr = 800, maxgap = 50, minrelspeed = 0, maxrelspeed = 1.3;
 };
 
-// Everything a matching run prepares once: the renumbered tables, both link times, the map, the
-// gap-filling network and a grid of links for the search areas of trips.
+// Everything a matching run prepares once: the renumbered tables, both link times, the map (dense
+// or bounded), the gap-filling network and a grid of links for the search areas of trips.
 class MatchNetwork {
  public:
   MatchNetwork(const rt::Value& nds, const rt::Value& lnks, std::vector<double> linktt,
                std::vector<double> linktt_penalty, LinkToLinkMap map);
+  MatchNetwork(const rt::Value& nds, const rt::Value& lnks, std::vector<double> linktt,
+               std::vector<double> linktt_penalty, BoundedLinkMap map);
 
   std::size_t N = 0, L = 0;
   std::vector<double> x, y;            // per node row
   std::vector<std::int32_t> from, to;  // per link row
   std::vector<double> id, length, linktt, linktt_penalty;
-  LinkToLinkMap All2All;
-  SptNetwork gapNet;  // costs linktt_penalty
+  LinkToLinkMap All2All;                          // the dense form, empty with the bounded one
+  std::shared_ptr<const BoundedLinkMap> bounded;  // the bounded form, or none
+  SptNetwork gapNet;                              // costs linktt_penalty
 
   // Ascending link rows of link_inarea for a closed ring.
   std::vector<std::int32_t> linksInArea(std::span<const double> xv,
@@ -169,6 +184,7 @@ class MatchNetwork {
   std::size_t gnx_ = 1, gny_ = 1;
   std::vector<std::int32_t> gstart_, glinks_;  // grid cell -> links whose box meets it
   std::vector<std::pair<double, std::int32_t>> idIndex_;
+  void prepare(const rt::Value& nds, const rt::Value& lnks, std::size_t mapLinks);
 };
 
 // The result of matching one trip: xy_match k x 4 by rows (x, y, link ID, lambda), R link IDs.

@@ -139,9 +139,25 @@ rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Val
     const rt::ValueList tt = ttcompute(tolvaconstantes(), nw.field("lnks"), nw.field("speedflow"),
                                        nw.field("ue_volumes"));
     std::vector<double> linktt_penalty = tt[0].toDoubles(), linktt = tt[1].toDoubles();
-    LinkToLinkMap map =
-        tree2tt_map(rn.nds, rn.lnks, tt[1], nw.field("ue_Origfactors"), nw.field("BWlinks"));
-    const MatchNetwork net(rn.nds, rn.lnks, linktt, linktt_penalty, std::move(map));
+    // The dense map where it fits, else the bounded table whose entries cover the moves
+    // between the reports of one call (one poll period apart).
+    const LinkMapForm form = link_map_form();
+    const bool dense = form == LinkMapForm::Dense ||
+                       (form == LinkMapForm::Automatic && rn.lnks.rows() <= l2l_limit());
+    const rt::Value &factors = nw.field("ue_Origfactors"), &bw = nw.field("BWlinks");
+    std::unique_ptr<const MatchNetwork> built;
+    if (dense) {
+      built =
+          std::make_unique<const MatchNetwork>(rn.nds, rn.lnks, linktt, linktt_penalty,
+                                               tree2tt_map(rn.nds, rn.lnks, tt[1], factors, bw));
+    } else {
+      const double D0 =
+          simopt.isStruct() && simopt.isField("pollperiod") ? number(simopt, "pollperiod") : 0;
+      built = std::make_unique<const MatchNetwork>(
+          rn.nds, rn.lnks, linktt, linktt_penalty,
+          tree2tt_bounded(rn.nds, rn.lnks, tt[1], factors, bw, s.p.maxrelspeed * D0));
+    }
+    const MatchNetwork& net = *built;
 
     std::unique_ptr<SectorPoints> sp;
     Eigen::MatrixXd antennas;

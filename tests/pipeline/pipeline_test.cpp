@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -484,6 +485,85 @@ TEST_P(PipelineMatching, IsOurGoldenMatching) {
     g.add(t + "links", links);
   }
   g.check("matching_" + GetParam() + ".txt");
+}
+
+// The bounded link-to-link table against the dense map on the assigned study area: every dense
+// entry below a row's bound is in the table, bit for bit, and nothing else; the values computed on
+// demand are the dense map's everywhere.
+TEST(Pipeline, BoundedLinkTableHoldsTheDenseEntriesBelowItsBound) {
+  const Value& net = assigned();
+  gfxkit::Session s;
+  const Value nds = net.field("nds"), lnks = net.field("lnks");
+  const Value tt = pelmora::ttcompute(pelmora::tolvaconstantes(), lnks, net.field("speedflow"),
+                                      net.field("ue_volumes"))[1];
+  const Value &f = net.field("ue_Origfactors"), &bw = net.field("BWlinks");
+  const pelmora::LinkToLinkMap dense = pelmora::tree2tt_map(nds, lnks, tt, f, bw);
+  const std::vector<double> t = tt.toDoubles();
+  const std::size_t L = dense.links();
+  const double maxrelspeed = pelmora::emptysiminput().field("maxrelspeed").scalarValue();
+  const double pollperiod = pelmora::emptysiminput().field("pollperiod").scalarValue();
+  auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  std::size_t finite = 0;
+  for (std::size_t i = 0; i < L; ++i)
+    for (std::size_t j = 0; j < L; ++j) finite += dense.at(i, j) < INFINITY;
+  for (double D0 : {0.0, pollperiod, 5.0, 1e6}) {
+    SCOPED_TRACE(D0);
+    const double hi0 = maxrelspeed * D0;
+    const pelmora::BoundedLinkMap table = pelmora::tree2tt_bounded(nds, lnks, tt, f, bw, hi0);
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < L; ++i) {
+      const double beta = std::nextafter(hi0 + t[i], INFINITY);
+      for (std::size_t j = 0; j < L; ++j) {
+        const double d = dense.at(i, j);
+        if (d < beta) {
+          ++expected;
+          ASSERT_EQ(bits(table.lookup(i, j)), bits(d)) << i << " " << j;
+        } else {
+          ASSERT_EQ(table.lookup(i, j), INFINITY) << i << " " << j;
+        }
+      }
+    }
+    EXPECT_EQ(table.entryCount(), expected);
+    if (D0 == 1e6) {
+      EXPECT_EQ(table.entryCount(), finite);
+      // The values on demand, for every pair.
+      for (std::size_t i = 0; i < L; ++i)
+        for (std::size_t j = 0; j < L; ++j)
+          ASSERT_EQ(bits(table.exact(i, j)), bits(dense.at(i, j))) << i << " " << j;
+    }
+  }
+}
+
+// The matching of both simulations by every method with the bounded table instead of the dense
+// map: the same trips and the same console lines.
+struct ScopedMapForm {
+  pelmora::LinkMapForm previous = pelmora::link_map_form();
+  explicit ScopedMapForm(pelmora::LinkMapForm f) { pelmora::set_link_map_form(f); }
+  ~ScopedMapForm() { pelmora::set_link_map_form(previous); }
+};
+
+TEST_P(PipelineMatching, BoundedTableMatchesAsTheDenseMap) {
+  for (bool exact : {false, true}) {
+    SCOPED_TRACE(exact ? "exact simulation" : "default simulation");
+    const Matching& dense = matching(exact, GetParam());
+    Matching bounded;
+    {
+      ScopedMapForm form(pelmora::LinkMapForm::Bounded);
+      bounded = match(exact, GetParam());
+    }
+    EXPECT_EQ(bounded.lines, dense.lines);
+    ASSERT_EQ(bounded.trips.numel(), dense.trips.numel());
+    for (std::size_t k = 1; k <= dense.trips.numel(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(
+          rt::isequal(bounded.trips.field("xy_match", k), dense.trips.field("xy_match", k)));
+      EXPECT_TRUE(rt::isequal(bounded.trips.field("R", k), dense.trips.field("R", k)));
+    }
+  }
 }
 
 // The network of a finished job: simulated, matched by the method and estimated.

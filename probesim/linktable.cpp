@@ -1,0 +1,308 @@
+#include "probesim/linktable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "network/spttree.h"
+#include "runtime/errors.h"
+#include "runtime/format.h"
+#include "runtime/parallel.h"
+
+namespace pelmora {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr std::int32_t kNoEntry = std::numeric_limits<std::int32_t>::max();
+
+// The smallest double not below the real value that x approximates to within one rounding.
+double up(double x) {
+  return std::nextafter(x, kInf);
+}
+
+// Links by node (CSR): links[start[v] .. start[v+1]) hold the links of node v, ascending.
+void byNode(std::size_t N, std::span<const std::int32_t> node, std::vector<std::int32_t>& start,
+            std::vector<std::int32_t>& links) {
+  start.assign(N + 1, 0);
+  for (std::int32_t v : node) ++start[static_cast<std::size_t>(v) + 1];
+  for (std::size_t v = 0; v < N; ++v) start[v + 1] += start[v];
+  links.resize(node.size());
+  std::vector<std::int32_t> at(start.begin(), start.end() - 1);
+  for (std::size_t l = 0; l < node.size(); ++l)
+    links[static_cast<std::size_t>(at[node[l]]++)] = static_cast<std::int32_t>(l);
+}
+
+struct Triple {
+  std::int32_t i, j;
+  double value;
+};
+
+// Scratch of a reverse search, marked by stamps so that it is cleared in constant time.
+struct Scratch {
+  std::vector<std::uint32_t> stamp;
+  std::vector<double> d;
+  std::vector<std::int32_t> list;
+  std::uint32_t now = 0;
+  void begin(std::size_t N) {
+    if (stamp.size() != N) stamp.assign(N, 0), d.assign(N, kInf), now = 0;
+    if (++now == 0) std::fill(stamp.begin(), stamp.end(), 0), now = 1;
+    list.clear();
+  }
+  bool seen(std::int32_t v) const { return stamp[static_cast<std::size_t>(v)] == now; }
+  void mark(std::int32_t v) {
+    stamp[static_cast<std::size_t>(v)] = now;
+    list.push_back(v);
+  }
+};
+
+}  // namespace
+
+BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from,
+                               std::span<const std::int32_t> to, std::span<const double> linktt,
+                               std::span<const double> factors, std::span<const std::int32_t> bw,
+                               std::size_t K, double hi0, gfx::Progress* progress)
+    : N_(N),
+      L_(from.size()),
+      K_(K),
+      W_((K + 63) / 64),
+      hi0_(hi0),
+      from_(from.begin(), from.end()),
+      to_(to.begin(), to.end()),
+      tt_(linktt.begin(), linktt.end()) {
+  const std::size_t L = L_;
+  if (K == 0)
+    throw rt::Error("No origin trees: the link-to-link travel-time map needs an assigned network");
+  byNode(N, from, outStart_, outLinks_);
+  byNode(N, to, inStart_, inLinks_);
+  treeBits_.assign(L * W_, 0);
+  inPos_.assign(K * N, kNoEntry);
+  // The row bound of every link: entries below it are kept.
+  std::vector<double> beta(L);
+  for (std::size_t l = 0; l < L; ++l) beta[l] = up(hi0 + linktt[l]);
+
+  for (std::size_t k = 0; k < K; ++k)
+    for (std::size_t l = 0; l < L; ++l)
+      if (factors[k * L + l] != 0) treeBits_[l * W_ + k / 64] |= std::uint64_t{1} << (k % 64);
+  std::vector<std::vector<Triple>> found(K);
+  std::vector<std::string> faults(K);
+  const std::size_t batch =
+      std::max<std::size_t>(1, 4 * static_cast<std::size_t>(network_threads()));
+  for (std::size_t k0 = 0; k0 < K; k0 += batch) {
+    const std::size_t cnt = std::min(batch, K - k0);
+    if (progress)
+      for (std::size_t k = k0; k < k0 + cnt; ++k)
+        progress->update(static_cast<double>(k + 1) / static_cast<double>(K));
+    rt::parallelFor(cnt, 1, [&](std::size_t c, std::size_t) {
+      const std::size_t k = k0 + c;
+      const double* f = factors.data() + k * L;
+      const std::int32_t* order = bw.data() + k * L;
+      std::int32_t* inPos = inPos_.data() + k * N;
+      std::vector<std::int32_t> pos(L), outPos(N, -1);
+      for (std::size_t p = 0; p < L; ++p)
+        pos[static_cast<std::size_t>(order[p])] = static_cast<std::int32_t>(p);
+      for (std::size_t l = 0; l < L; ++l) {
+        if (f[l] == 0) continue;
+        inPos[to[l]] = std::min(inPos[to[l]], pos[l]);
+        outPos[from[l]] = std::max(outPos[from[l]], pos[l]);
+      }
+      for (std::size_t v = 0; v < N; ++v)
+        if (outPos[v] >= 0 && inPos[v] != kNoEntry && outPos[v] > inPos[v]) {
+          faults[k] = rt::format(
+              "The link order of origin %d does not follow its tree: the bounded link-to-link "
+              "map cannot be built",
+              k + 1);
+          return;
+        }
+      // Caps: a node's row must hold every value below the bound of the links leaving it and
+      // below what its predecessors need of it.
+      std::vector<double> cap(N, -kInf);
+      for (std::size_t l = 0; l < L; ++l)
+        if (f[l] != 0) cap[from[l]] = std::max(cap[from[l]], beta[l]);
+      for (std::size_t p = L; p-- > 0;) {
+        const std::int32_t l = order[p];
+        if (f[l] == 0 || std::isnan(linktt[l]) || cap[from[l]] == -kInf) continue;
+        cap[to[l]] = std::max(cap[to[l]], up(cap[from[l]] - linktt[l]));
+      }
+      // The capped pass in the dense pass's order: row a = min over tree links a -> b of row b
+      // plus the link's time, keeping the values below the cap of a.
+      std::vector<std::vector<Triple>> rows(N);  // per node: (node x, -, value), ascending x
+      std::vector<char> started(N, 0);
+      auto ensure = [&](std::int32_t v) {
+        if (started[v]) return;
+        started[v] = 1;
+        if (0 < cap[v]) rows[v].push_back({v, 0, 0.0});
+      };
+      std::vector<Triple> merged;
+      for (std::size_t p = 0; p < L; ++p) {
+        const std::int32_t l = order[p];
+        if (f[l] == 0) continue;
+        const std::int32_t a = from[l], b = to[l];
+        ensure(a);
+        ensure(b);
+        const double t = linktt[l], ca = cap[a];
+        merged.clear();
+        auto& ra = rows[a];
+        std::size_t x = 0;
+        for (const Triple& e : rows[b]) {
+          const double c = e.value + t;
+          if (!(c < ca)) continue;
+          while (x < ra.size() && ra[x].i < e.i) merged.push_back(ra[x++]);
+          if (x < ra.size() && ra[x].i == e.i) {
+            merged.push_back(ra[x++]);
+            if (merged.back().value > c) merged.back().value = c;
+          } else {
+            merged.push_back({e.i, 0, c});
+          }
+        }
+        if (merged.empty()) continue;
+        merged.insert(merged.end(), ra.begin() + static_cast<std::ptrdiff_t>(x), ra.end());
+        ra.swap(merged);
+      }
+      // Whether y can be reached from u over tree links: only over nodes ranked between them.
+      Scratch sc;
+      auto reaches = [&](std::int32_t u, std::int32_t y) {
+        if (u == y) return true;
+        const auto& ru = rows[u];
+        if (std::binary_search(ru.begin(), ru.end(), Triple{y, 0, 0},
+                               [](const Triple& p, const Triple& q) { return p.i < q.i; }))
+          return true;
+        if (inPos[y] >= inPos[u]) return false;  // y does not rank above u
+        sc.begin(N);
+        sc.mark(y);
+        for (std::size_t q = 0; q < sc.list.size(); ++q) {
+          const std::int32_t z = sc.list[q];
+          for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
+            const std::int32_t l = inLinks_[e];
+            if (f[l] == 0) continue;
+            const std::int32_t w = from[l];
+            if (w == u) return true;
+            if (sc.seen(w) || inPos[w] > inPos[u]) continue;
+            sc.mark(w);
+          }
+        }
+        return false;
+      };
+      auto& out = found[k];
+      for (std::size_t i = 0; i < L; ++i) {
+        if (f[i] == 0) continue;
+        const std::int32_t a = from[i], u = to[i];
+        for (const Triple& e : rows[a]) {
+          if (!(e.value < beta[i])) continue;
+          const std::int32_t y = e.i;
+          bool checked = false, reached = false;
+          for (std::int32_t q = outStart_[y]; q < outStart_[y + 1]; ++q) {
+            const std::int32_t j = outLinks_[q];
+            if (f[j] == 0) continue;
+            if (!checked) reached = reaches(u, y), checked = true;
+            if (!reached) break;
+            out.push_back({static_cast<std::int32_t>(i), j, e.value});
+          }
+        }
+      }
+    });
+    for (std::size_t k = k0; k < k0 + cnt; ++k)
+      if (!faults[k].empty()) throw rt::Error(faults[k]);
+  }
+  // The minimum over the origins, with the diagonal, row by row.
+  start_.assign(L + 1, 0);
+  for (const auto& v : found)
+    for (const Triple& t : v) ++start_[static_cast<std::size_t>(t.i) + 1];
+  for (std::size_t l = 0; l < L; ++l) start_[l + 1] += start_[l] + (0 < beta[l] ? 1 : 0);
+  std::vector<Entry> all(start_[L]);
+  {
+    std::vector<std::size_t> at(start_.begin(), start_.end() - 1);
+    for (std::size_t l = 0; l < L; ++l)
+      if (0 < beta[l]) all[at[l]++] = {static_cast<std::int32_t>(l), 0.0};
+    for (auto& v : found) {
+      for (const Triple& t : v) all[at[t.i]++] = {t.j, t.value};
+      std::vector<Triple>().swap(v);
+    }
+  }
+  std::vector<std::size_t> kept(L + 1, 0);
+  rt::parallelFor(L, 256, [&](std::size_t i, std::size_t) {
+    auto b = all.begin() + static_cast<std::ptrdiff_t>(start_[i]);
+    auto e = all.begin() + static_cast<std::ptrdiff_t>(start_[i + 1]);
+    std::sort(b, e, [](const Entry& p, const Entry& q) {
+      return p.j < q.j || (p.j == q.j && p.value < q.value);
+    });
+    auto last = std::unique(b, e, [](const Entry& p, const Entry& q) { return p.j == q.j; });
+    kept[i + 1] = static_cast<std::size_t>(last - b);
+  });
+  for (std::size_t l = 0; l < L; ++l) kept[l + 1] += kept[l];
+  entries_.resize(kept[L]);
+  for (std::size_t l = 0; l < L; ++l)
+    std::copy(all.begin() + static_cast<std::ptrdiff_t>(start_[l]),
+              all.begin() + static_cast<std::ptrdiff_t>(start_[l] + (kept[l + 1] - kept[l])),
+              entries_.begin() + static_cast<std::ptrdiff_t>(kept[l]));
+  start_ = std::move(kept);
+  // The matchers' bound on the entries that can matter holds for link times that are not
+  // negative; otherwise every entry is computed exactly on demand.
+  for (double t : linktt)
+    if (t < 0) hi0_ = -kInf;
+}
+
+double BoundedLinkMap::lookup(std::size_t i, std::size_t j) const {
+  const auto r = row(i);
+  const auto it = std::lower_bound(r.begin(), r.end(), static_cast<std::int32_t>(j),
+                                   [](const Entry& e, std::int32_t v) { return e.j < v; });
+  return it != r.end() && it->j == static_cast<std::int32_t>(j) ? it->value : kInf;
+}
+
+double BoundedLinkMap::exact(std::size_t i, std::size_t j) const {
+  if (i == j) return 0;
+  thread_local Scratch sc;
+  thread_local std::vector<std::int32_t> order;
+  double best = kInf;
+  const std::int32_t s = from_[i], u = to_[i], x = from_[j];
+  for (std::size_t k = 0; k < K_; ++k) {
+    if (!inTree(i, k) || !inTree(j, k)) continue;
+    const std::int32_t* inPos = inPos_.data() + k * N_;
+    if (u != x && inPos[x] >= inPos[u]) continue;  // x does not rank above u
+    // The nodes that reach x over tree links, ranked no lower than the source.
+    sc.begin(N_);
+    sc.mark(x);
+    bool reached = u == x;
+    for (std::size_t q = 0; q < sc.list.size(); ++q) {
+      const std::int32_t z = sc.list[q];
+      for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
+        const std::int32_t l = inLinks_[e];
+        if (!inTree(l, k)) continue;
+        const std::int32_t w = from_[l];
+        if (sc.seen(w) || inPos[w] > inPos[s]) continue;
+        reached = reached || w == u;
+        sc.mark(w);
+      }
+    }
+    if (!reached) continue;
+    // Values from the target back, in the dense pass's order: a node after its successors.
+    order.assign(sc.list.begin(), sc.list.end());
+    std::sort(order.begin(), order.end(),
+              [&](std::int32_t p, std::int32_t q) { return inPos[p] < inPos[q]; });
+    for (std::int32_t v : order) sc.d[v] = kInf;
+    sc.d[x] = 0;
+    for (std::int32_t w : order) {
+      if (w == x) continue;
+      double dw = kInf;
+      for (std::int32_t e = outStart_[w]; e < outStart_[w + 1]; ++e) {
+        const std::int32_t l = outLinks_[e];
+        const std::int32_t z = to_[l];
+        if (!inTree(l, k) || !sc.seen(z)) continue;
+        const double c = sc.d[z] + tt_[l];
+        if (dw > c) dw = c;
+      }
+      sc.d[w] = dw;
+    }
+    if (best > sc.d[s]) best = sc.d[s];
+  }
+  return best;
+}
+
+std::size_t BoundedLinkMap::bytes() const {
+  return entries_.size() * sizeof(Entry) + start_.size() * sizeof(std::size_t) +
+         treeBits_.size() * 8 + inPos_.size() * 4 +
+         (inStart_.size() + inLinks_.size() + outStart_.size() + outLinks_.size()) * 4 +
+         (from_.size() + to_.size()) * 4 + tt_.size() * 8;
+}
+
+}  // namespace pelmora

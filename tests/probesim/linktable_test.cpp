@@ -1,0 +1,173 @@
+#include "probesim/linktable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
+#include "network/ttcompute.h"
+#include "probesim/matching.h"
+#include "probesim/matching_fixtures.h"
+#include "testdata/assigned_network.h"
+
+namespace {
+
+using namespace pelmora;
+using rt::Value;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool sameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct Inputs {
+  Value nds, lnks, tt, factors, bw;
+};
+
+Inputs ofNetwork(const Value& net) {
+  const Value tt = ttcompute(tolvaconstantes(), net.field("lnks"), net.field("speedflow"),
+                             net.field("ue_volumes"))[1];
+  return {net.field("nds"), net.field("lnks"), tt, net.field("ue_Origfactors"),
+          net.field("BWlinks")};
+}
+
+// Every dense entry below the row bound is in the table with the same bits, none else; and the
+// exact value of every pair is the dense entry.
+void expectTableOfDense(const Inputs& in, double hi0) {
+  gfxkit::Session s;
+  const LinkToLinkMap dense = tree2tt_map(in.nds, in.lnks, in.tt, in.factors, in.bw);
+  const BoundedLinkMap table = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, hi0);
+  const std::vector<double> tt = in.tt.toDoubles();
+  const std::size_t L = dense.links();
+  ASSERT_EQ(table.links(), L);
+  std::size_t expected = 0;
+  for (std::size_t i = 0; i < L; ++i) {
+    const double beta = std::nextafter(hi0 + tt[i], kInf);
+    for (std::size_t j = 0; j < L; ++j) {
+      const double d = dense.at(i, j);
+      const double t = table.lookup(i, j);
+      if (d < beta) {
+        ++expected;
+        ASSERT_TRUE(sameBits(d, t)) << i << " " << j << ": " << d << " " << t;
+      } else {
+        ASSERT_EQ(t, kInf) << i << " " << j << ": " << d << " " << t;
+      }
+      ASSERT_TRUE(sameBits(d, table.exact(i, j))) << i << " " << j;
+    }
+  }
+  EXPECT_EQ(table.entryCount(), expected);
+}
+
+// Nodes 1..8. Link 1 (1-2, the link i) and its short sibling 2 (1-3, 0.1 min); link 3 (3-6)
+// leaves node 3, which the tree reaches from node 2 only over the detour 2-4-5-3 (links 4-6, 5
+// minutes each). Links 7 (2-7) and 8 (7-8) lie in no tree.
+Inputs detour() {
+  Inputs in;
+  in.nds = Value::matrix(
+      {{1, 0, 0}, {2, 1, 0}, {3, 0, 1}, {4, 2, 0}, {5, 2, 1}, {6, 0, 2}, {7, 1, 1}, {8, 1, 2}});
+  in.lnks = Value::matrix({{1, 1, 2, 0},
+                           {2, 1, 3, 0},
+                           {3, 3, 6, 0},
+                           {4, 2, 4, 0},
+                           {5, 4, 5, 0},
+                           {6, 5, 3, 0},
+                           {7, 2, 7, 0},
+                           {8, 7, 8, 0}});
+  in.tt = Value::col({1, 0.1, 1, 5, 5, 5, 0.2, 0.3});
+  in.factors = Value::col({1, 1, 1, 1, 1, 1, 0, 0});
+  in.bw = Value::col({3, 2, 6, 5, 4, 1, 8, 7});
+  return in;
+}
+
+TEST(BoundedLinkMapTest, TheShortTimeOverASiblingWhereTheTreeReachesOnlyOverADetour) {
+  gfxkit::Session s;
+  const Inputs in = detour();
+  const LinkToLinkMap dense = tree2tt_map(in.nds, in.lnks, in.tt, in.factors, in.bw);
+  const BoundedLinkMap table = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 0);
+  // Link 1 to link 3: 0.1 min over the sibling, though only the detour leads from link 1 there.
+  EXPECT_EQ(dense.at(0, 2), 0.1);
+  EXPECT_EQ(table.lookup(0, 2), 0.1);
+  EXPECT_EQ(table.exact(0, 2), 0.1);
+  // The sibling itself does not lie behind link 1; the links outside the trees stay +Inf.
+  for (auto [i, j] : {std::pair{0, 1}, {0, 6}, {6, 7}, {0, 7}, {3, 6}}) {
+    SCOPED_TRACE(testing::Message() << i << " " << j);
+    EXPECT_EQ(dense.at(i, j), kInf);
+    EXPECT_EQ(table.lookup(i, j), kInf);
+    EXPECT_EQ(table.exact(i, j), kInf);
+  }
+  // Link 4 to link 3 takes the detour (15 min): beyond the bound of link 4's row (5 min).
+  EXPECT_EQ(dense.at(3, 2), 15);
+  EXPECT_EQ(table.lookup(3, 2), kInf);
+  EXPECT_EQ(table.exact(3, 2), 15);
+  for (double hi0 : {0.0, 0.5, 4.0, 1e9}) {
+    SCOPED_TRACE(hi0);
+    expectTableOfDense(in, hi0);
+  }
+}
+
+TEST(BoundedLinkMapTest, EqualsTheDenseMapBelowItsBoundOnAssignedNetworks) {
+  const std::vector<std::pair<const char*, Value>> nets{{"grid", assignedkit::grid3x3()},
+                                                        {"corridor", matchfix::corridor()},
+                                                        {"diamond", assignedkit::diamond(0.3)}};
+  for (const auto& [name, net] : nets) {
+    for (double hi0 : {0.0, 0.65, 6.5, 1e9}) {
+      SCOPED_TRACE(testing::Message() << name << " " << hi0);
+      expectTableOfDense(ofNetwork(net), hi0);
+    }
+  }
+}
+
+TEST(BoundedLinkMapTest, ANegativeBoundKeepsNothingAndLargeOneEverything) {
+  gfxkit::Session s;
+  const Inputs in = ofNetwork(assignedkit::grid3x3());
+  const BoundedLinkMap none = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, -1e9);
+  EXPECT_EQ(none.entryCount(), 0u);
+  const LinkToLinkMap dense = tree2tt_map(in.nds, in.lnks, in.tt, in.factors, in.bw);
+  const BoundedLinkMap all = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 1e9);
+  std::size_t finite = 0;
+  for (std::size_t i = 0; i < dense.links(); ++i)
+    for (std::size_t j = 0; j < dense.links(); ++j) finite += dense.at(i, j) < kInf;
+  EXPECT_EQ(all.entryCount(), finite);
+}
+
+TEST(BoundedLinkMapTest, SameTableForAnyThreadCount) {
+  gfxkit::Session s;
+  const Inputs in = ofNetwork(assignedkit::grid3x3());
+  testkit::ScopedThreads threads(1);
+  const BoundedLinkMap a = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 2);
+  threads.set(5);
+  const BoundedLinkMap b = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 2);
+  ASSERT_EQ(a.entryCount(), b.entryCount());
+  for (std::size_t i = 0; i < a.links(); ++i) {
+    const auto ra = a.row(i), rb = b.row(i);
+    ASSERT_EQ(ra.size(), rb.size());
+    for (std::size_t e = 0; e < ra.size(); ++e) {
+      EXPECT_EQ(ra[e].j, rb[e].j);
+      EXPECT_TRUE(sameBits(ra[e].value, rb[e].value));
+    }
+  }
+}
+
+TEST(BoundedLinkMapTest, AnOrderThatDoesNotFollowItsTreeIsRefusedNamingTheOrigin) {
+  gfxkit::Session s;
+  Inputs in = detour();
+  in.factors = Value::matrix({{1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {0, 0}, {0, 0}});
+  // Origin 2 lists link 1 (1-2) before link 4 (2-4), which leaves its end.
+  in.bw = Value::matrix({{3, 3}, {2, 2}, {6, 6}, {5, 5}, {4, 1}, {1, 4}, {8, 8}, {7, 7}});
+  try {
+    tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 1);
+    ADD_FAILURE();
+  } catch (const rt::Error& e) {
+    EXPECT_STREQ(e.what(),
+                 "The link order of origin 2 does not follow its tree: the bounded "
+                 "link-to-link map cannot be built");
+  }
+  in.factors = Value::zeros(8, 0);
+  in.bw = Value::zeros(8, 0);
+  EXPECT_THROW(tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 1), rt::Error);
+}
+
+}  // namespace
