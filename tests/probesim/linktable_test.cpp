@@ -11,6 +11,10 @@
 #include "network/ttcompute.h"
 #include "probesim/matching.h"
 #include "probesim/matching_fixtures.h"
+#include "probesim/records.h"
+#include "probesim/tripsim.h"
+#include "runtime/random.h"
+#include "testdata/assigned_national.h"
 #include "testdata/assigned_network.h"
 
 namespace {
@@ -168,6 +172,101 @@ TEST(BoundedLinkMapTest, AnOrderThatDoesNotFollowItsTreeIsRefusedNamingTheOrigin
   in.factors = Value::zeros(8, 0);
   in.bw = Value::zeros(8, 0);
   EXPECT_THROW(tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 1), rt::Error);
+}
+
+// ---- matching with either form ------------------------------------------------------------------
+
+struct ScopedMapForm {
+  LinkMapForm previous = link_map_form();
+  explicit ScopedMapForm(LinkMapForm f) { set_link_map_form(f); }
+  ~ScopedMapForm() { set_link_map_form(previous); }
+};
+
+struct MatchRun {
+  Value trips;
+  std::vector<std::string> lines;
+};
+
+MatchRun matchWith(LinkMapForm form, const Value& net, const Value& opt, const Value& antennas) {
+  ScopedMapForm f(form);
+  gfxkit::Session s;
+  MatchRun r{matchtrips(net, opt, antennas), {}};
+  r.lines = s.lines();
+  return r;
+}
+
+// A generated grid of 4,840 links with 40 zones (small enough for the dense map), its simulated
+// trips (calls of several reports apart by gaps) and antennas every 2 km.
+const Value& simulatedGrid() {
+  static const Value net = [] {
+    Value net = assignedkit::generatedGrid(35, 40, 500, 150);
+    gfxkit::Session s;
+    rt::resetRandomGenerators();
+    net.setField("simresult", maketrips(net, emptysiminput()));
+    return net;
+  }();
+  return net;
+}
+
+Value antennasEvery2km(double side) {
+  std::vector<double> all;
+  std::vector<std::array<double, 6>> rows;
+  for (double y = 1000; y < side; y += 2000)
+    for (double x = 1000; x < side; x += 2000) rows.push_back({x, y, 3, 0, 500, 6});
+  Value a = Value::zeros(rows.size(), 6);
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    for (std::size_t j = 0; j < 6; ++j) a.setNumAt0(j * rows.size() + k, rows[k][j]);
+  return a;
+}
+
+TEST(BoundedLinkMapTest, MatchtripsGivesTheSameTripsAndLinesWithEitherForm) {
+  const Value& net = simulatedGrid();
+  const Value trips = net.field("simresult").field("teletrips");
+  ASSERT_GT(trips.numel(), 20u);
+  // Call gaps: consecutive reports further apart than one poll period.
+  const double poll = emptysiminput().field("pollperiod").scalarValue();
+  std::size_t gaps = 0;
+  for (std::size_t k = 1; k <= trips.numel(); ++k) {
+    const Value rep = trips.field("reports", k);
+    for (std::size_t r = 1; r < rep.rows(); ++r) gaps += rep.numAt0(r) - rep.numAt0(r - 1) > poll;
+  }
+  ASSERT_GT(gaps, 0u);
+  const Value antennas = antennasEvery2km(35 * 500);
+  for (const char* method : {"point_based", "area_based", "area_approx"}) {
+    SCOPED_TRACE(method);
+    Value opt = emptysiminput();
+    opt.setField("detectmethod", Value(method));
+    const MatchRun dense = matchWith(LinkMapForm::Dense, net, opt, antennas);
+    const MatchRun bounded = matchWith(LinkMapForm::Bounded, net, opt, antennas);
+    ASSERT_EQ(dense.trips.numel(), trips.numel());
+    EXPECT_EQ(bounded.lines, dense.lines);
+    std::size_t matched = 0;
+    for (std::size_t k = 1; k <= trips.numel(); ++k) {
+      SCOPED_TRACE(k);
+      matched += !dense.trips.field("xy_match", k).isEmpty();
+      EXPECT_TRUE(
+          rt::isequal(bounded.trips.field("xy_match", k), dense.trips.field("xy_match", k)));
+      EXPECT_TRUE(rt::isequal(bounded.trips.field("R", k), dense.trips.field("R", k)));
+    }
+    EXPECT_GT(matched, 0u);
+  }
+}
+
+// Above the dense map's size limit matchtrips matches with the bounded table instead of refusing.
+TEST(BoundedLinkMapTest, AboveTheDenseLimitMatchtripsUsesTheBoundedTable) {
+  const Value net = matchfix::withTrips(
+      matchfix::corridor(),
+      {matchfix::reports({{0, 25, 0}, {0.5, 425, 0}, {1, 825, 0}, {6, 2825, 0}, {6.5, 3225, 0}})});
+  Value opt = emptysiminput();
+  const MatchRun dense = matchWith(LinkMapForm::Dense, net, opt, Value());
+  const std::size_t old = l2l_limit();
+  set_l2l_limit(4);
+  const MatchRun automatic = matchWith(LinkMapForm::Automatic, net, opt, Value());
+  set_l2l_limit(old);
+  EXPECT_EQ(automatic.lines, dense.lines);
+  ASSERT_EQ(dense.trips.field("xy_match", 1).rows(), 5u);
+  EXPECT_TRUE(rt::isequal(automatic.trips.field("xy_match", 1), dense.trips.field("xy_match", 1)));
+  EXPECT_TRUE(rt::isequal(automatic.trips.field("R", 1), dense.trips.field("R", 1)));
 }
 
 }  // namespace
