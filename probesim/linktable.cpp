@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "network/spttree.h"
@@ -239,7 +240,122 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
   // The matchers' bound on the entries that can matter holds for link times that are not
   // negative; otherwise every entry is computed exactly on demand.
   for (double t : linktt)
-    if (t < 0) hi0_ = -kInf;
+    if (t < 0) hi0_ = -kInf, negative_ = true;
+}
+
+void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std::int32_t> J,
+                           double hi, std::vector<double>& out) const {
+  const std::size_t nI = I.size(), nJ = J.size();
+  out.assign(nI * nJ, kInf);
+  if (hi <= hi0_) {
+    for (std::size_t a = 0; a < nI; ++a)
+      for (std::size_t b = 0; b < nJ; ++b) out[a * nJ + b] = lookup(I[a], J[b]);
+    return;
+  }
+  std::vector<double> beta(nI);
+  double B = -kInf;
+  for (std::size_t a = 0; a < nI; ++a) {
+    beta[a] = std::isnan(hi) ? kInf : up(hi + tt_[I[a]]);
+    if (std::isnan(beta[a])) beta[a] = kInf;
+    B = std::max(B, beta[a]);
+  }
+  if (negative_) {
+    for (std::size_t a = 0; a < nI; ++a)
+      for (std::size_t b = 0; b < nJ; ++b) out[a * nJ + b] = exact(I[a], J[b]);
+    return;
+  }
+  for (std::size_t a = 0; a < nI; ++a)
+    for (std::size_t b = 0; b < nJ; ++b)
+      if (I[a] == J[b]) out[a * nJ + b] = 0;
+  // Targets grouped by their start node.
+  std::vector<std::pair<std::int32_t, std::int32_t>> targets(nJ);
+  for (std::size_t b = 0; b < nJ; ++b) targets[b] = {from_[J[b]], static_cast<std::int32_t>(b)};
+  std::sort(targets.begin(), targets.end());
+  thread_local Scratch sc;
+  thread_local std::vector<std::pair<double, std::int32_t>> heap;
+  thread_local Scratch reach;
+  std::vector<std::int32_t> src, tgt;
+  for (std::size_t k = 0; k < K_; ++k) {
+    src.clear();
+    std::int32_t lowest = -1;  // the largest first-entry position of a source's start node
+    const std::int32_t* inPos = inPos_.data() + k * N_;
+    for (std::size_t a = 0; a < nI; ++a)
+      if (inTree(I[a], k)) {
+        src.push_back(static_cast<std::int32_t>(a));
+        lowest = std::max(lowest, inPos[from_[I[a]]]);
+      }
+    if (src.empty()) continue;
+    for (std::size_t t0 = 0; t0 < nJ;) {
+      std::size_t t1 = t0;
+      const std::int32_t x = targets[t0].first;
+      tgt.clear();
+      for (; t1 < nJ && targets[t1].first == x; ++t1)
+        if (inTree(J[targets[t1].second], k)) tgt.push_back(targets[t1].second);
+      t0 = t1;
+      if (tgt.empty()) continue;
+      // Reverse search from x over the tree's links, values below B, nodes ranked no lower than
+      // the lowest source. With times not below zero its values are those of the dense pass.
+      sc.begin(N_);
+      sc.mark(x);
+      sc.d[x] = 0;
+      heap.clear();
+      heap.push_back({0.0, x});
+      while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        const auto [dz, z] = heap.back();
+        heap.pop_back();
+        if (dz != sc.d[z]) continue;
+        for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
+          const std::int32_t l = inLinks_[e];
+          if (!inTree(l, k)) continue;
+          const std::int32_t w = from_[l];
+          if (inPos[w] > lowest) continue;
+          const double c = dz + tt_[l];
+          if (!(c < B)) continue;
+          if (!sc.seen(w)) {
+            sc.mark(w);
+            sc.d[w] = c;
+          } else if (sc.d[w] > c) {
+            sc.d[w] = c;
+          } else {
+            continue;
+          }
+          heap.push_back({c, w});
+          std::push_heap(heap.begin(), heap.end(), std::greater<>());
+        }
+      }
+      for (std::int32_t a : src) {
+        const std::int32_t s = from_[I[a]], u = to_[I[a]];
+        if (!sc.seen(s) || !(sc.d[s] < beta[a])) continue;
+        const double v = sc.d[s];
+        // Link j lies behind link i in this tree only when x can be reached from i's end.
+        bool reached = u == x || sc.seen(u);
+        if (!reached && inPos[x] < inPos[u]) {
+          reach.begin(N_);
+          reach.mark(x);
+          for (std::size_t q = 0; q < reach.list.size() && !reached; ++q) {
+            const std::int32_t z = reach.list[q];
+            for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
+              const std::int32_t l = inLinks_[e];
+              if (!inTree(l, k)) continue;
+              const std::int32_t w = from_[l];
+              if (w == u) {
+                reached = true;
+                break;
+              }
+              if (reach.seen(w) || inPos[w] > inPos[u]) continue;
+              reach.mark(w);
+            }
+          }
+        }
+        if (!reached) continue;
+        for (std::int32_t b : tgt) {
+          double& o = out[static_cast<std::size_t>(a) * nJ + static_cast<std::size_t>(b)];
+          if (o > v) o = v;
+        }
+      }
+    }
+  }
 }
 
 double BoundedLinkMap::lookup(std::size_t i, std::size_t j) const {

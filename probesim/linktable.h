@@ -57,6 +57,12 @@ class BoundedLinkMap {
   double value(std::size_t i, std::size_t j, double hi) const {
     return hi <= hi0_ ? lookup(i, j) : exact(i, j);
   }
+  // The values of a block of moves with the bound hi: out[a * J.size() + b] for links I[a], J[b],
+  // exact wherever M(I[a], J[b]) < hi + linktt(I[a]), +Inf or exact elsewhere. For hi above the
+  // table's bound the entries are computed from the trees, one bounded reverse search per origin
+  // and target start node for all sources at once.
+  void block(std::span<const std::int32_t> I, std::span<const std::int32_t> J, double hi,
+             std::vector<double>& out) const;
   // The bytes the table and the trees' data hold.
   std::size_t bytes() const;
 
@@ -65,6 +71,7 @@ class BoundedLinkMap {
     return (treeBits_[l * W_ + k / 64] >> (k % 64)) & 1u;
   }
 
+  bool negative_ = false;  // some link time below zero: reverse passes in rank order only
   std::size_t N_ = 0, L_ = 0, K_ = 0, W_ = 0;
   double hi0_ = 0;
   std::vector<std::int32_t> from_, to_;

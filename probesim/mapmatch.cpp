@@ -2,7 +2,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 #include "backgroundmap/antenna_geometry.h"
 #include "network/area.h"
@@ -73,29 +72,62 @@ struct Hyp {
 };
 
 // The map values of one layer transition with the bound hi = maxrelspeed x dt: the dense map's
-// entries, or the bounded table's, with the entries it computes on demand kept for the layer.
+// entries, or the bounded table's; beyond the table's bound the block of the previous layer's
+// links x the candidates' links is computed once for the transition.
 class TransitionTimes {
  public:
   explicit TransitionTimes(const MatchNetwork& net) : net_(net) {}
-  void begin(double hi) {
-    hi_ = hi;
-    memo_.clear();
+  ~TransitionTimes() { clearSlots(); }
+  TransitionTimes(const TransitionTimes&) = delete;
+  TransitionTimes& operator=(const TransitionTimes&) = delete;
+
+  // prev: the candidates of the previous layer's nodes lo .. hi-1; cands: the new candidates.
+  template <class PrevRow, class CandRow>
+  void begin(double hi, std::size_t prevCount, PrevRow prevRow, std::span<const std::int32_t> cands,
+             CandRow candRow) {
+    blockMode_ = net_.bounded && !(hi <= net_.bounded->tableBound());
+    if (!blockMode_) return;
+    clearSlots();
+    std::vector<std::int32_t>& rs = rowSlot();
+    std::vector<std::int32_t>& cs = colSlot();
+    if (rs.size() != net_.L) rs.assign(net_.L, -1), cs.assign(net_.L, -1);
+    for (std::size_t a = 0; a < prevCount; ++a) {
+      const std::int32_t r = prevRow(a);
+      if (rs[r] < 0) rs[r] = static_cast<std::int32_t>(I_.size()), I_.push_back(r);
+    }
+    for (std::int32_t c : cands) {
+      const std::int32_t r = candRow(c);
+      if (cs[r] < 0) cs[r] = static_cast<std::int32_t>(J_.size()), J_.push_back(r);
+    }
+    net_.bounded->block(I_, J_, hi, values_);
   }
-  double operator()(std::int32_t i, std::int32_t j) {
+  double operator()(std::int32_t i, std::int32_t j) const {
     if (!net_.bounded) return net_.All2All.at(i, j);
-    const BoundedLinkMap& b = *net_.bounded;
-    if (hi_ <= b.tableBound()) return b.lookup(i, j);
-    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(i)) << 32) |
-                              static_cast<std::uint32_t>(j);
-    auto [it, fresh] = memo_.try_emplace(key, 0.0);
-    if (fresh) it->second = b.exact(i, j);
-    return it->second;
+    if (!blockMode_) return net_.bounded->lookup(i, j);
+    return values_[static_cast<std::size_t>(rowSlot()[i]) * J_.size() +
+                   static_cast<std::size_t>(colSlot()[j])];
   }
 
  private:
+  static std::vector<std::int32_t>& rowSlot() {
+    thread_local std::vector<std::int32_t> v;
+    return v;
+  }
+  static std::vector<std::int32_t>& colSlot() {
+    thread_local std::vector<std::int32_t> v;
+    return v;
+  }
+  void clearSlots() {
+    for (std::int32_t r : I_) rowSlot()[r] = -1;
+    for (std::int32_t r : J_) colSlot()[r] = -1;
+    I_.clear();
+    J_.clear();
+  }
+
   const MatchNetwork& net_;
-  double hi_ = 0;
-  std::unordered_map<std::uint64_t, double> memo_;
+  bool blockMode_ = false;
+  std::vector<std::int32_t> I_, J_;
+  std::vector<double> values_;
 };
 
 void appendPoint(std::vector<double>& xy, const CandPoint& c) {
@@ -345,7 +377,10 @@ TripMatch mapmatch_kernel(const MatchNetwork& net, SptSearch& search, std::span<
     const double hi = p.maxrelspeed * dt, lo = p.minrelspeed * dt;
     const bool lower = p.minrelspeed > 0;
     candidatesOf(r);
-    times.begin(hi);
+    times.begin(
+        hi, hyp.lastHi - hyp.lastLo,
+        [&](std::size_t a) { return pnts[hyp.cand[hyp.lastLo + a]].row; }, cands,
+        [&](std::int32_t c) { return pnts[c].row; });
     auto feasible = [&](std::int32_t a, std::int32_t b) {
       const CandPoint &pa = pnts[hyp.cand[a]], &pb = pnts[b];
       const double T = pointTime(pa, pb, times(pa.row, pb.row));
@@ -447,7 +482,10 @@ class SectorMatcher {
       const double up = p_.maxrelspeed * dt, down = p_.minrelspeed * dt;
       const bool lower = p_.minrelspeed > 0;
       candidatesOf(m);
-      times.begin(up);
+      times.begin(
+          up, hyp.lastHi - hyp.lastLo,
+          [&](std::size_t a) { return sp_.pnts[hyp.cand[hyp.lastLo + a]].row; }, cands,
+          [&](std::int32_t c) { return sp_.pnts[c].row; });
       auto feasible = [&](std::int32_t a, std::int32_t b) {
         const CandPoint &pa = sp_.pnts[hyp.cand[a]], &pb = sp_.pnts[b];
         const double T = pointTime(pa, pb, times(pa.row, pb.row));

@@ -25,6 +25,7 @@
 #include "runtime/matfile.h"
 #include "runtime/random.h"
 #include "runtime/textscan.h"
+#include "testdata/lcg.h"
 #if __has_include("probesim/matching.h")
 #include "probesim/matching.h"
 #endif
@@ -536,6 +537,44 @@ TEST(Pipeline, BoundedLinkTableHoldsTheDenseEntriesBelowItsBound) {
           ASSERT_EQ(bits(table.exact(i, j)), bits(dense.at(i, j))) << i << " " << j;
     }
   }
+}
+
+// Blocks of moves computed on demand, for random sources, targets and elapsed times: exact where
+// the dense entry is below the source's bound, and either +Inf or exact elsewhere.
+TEST(Pipeline, BoundedLinkBlocksOnDemandAgreeWithTheDenseMap) {
+  const Value& net = assigned();
+  gfxkit::Session s;
+  const Value nds = net.field("nds"), lnks = net.field("lnks");
+  const Value tt = pelmora::ttcompute(pelmora::tolvaconstantes(), lnks, net.field("speedflow"),
+                                      net.field("ue_volumes"))[1];
+  const Value &f = net.field("ue_Origfactors"), &bw = net.field("BWlinks");
+  const pelmora::LinkToLinkMap dense = pelmora::tree2tt_map(nds, lnks, tt, f, bw);
+  const pelmora::BoundedLinkMap table = pelmora::tree2tt_bounded(nds, lnks, tt, f, bw, 0.65);
+  const std::vector<double> t = tt.toDoubles();
+  const std::size_t L = dense.links();
+  testdata::Lcg lcg(35);
+  std::vector<double> out;
+  std::size_t below = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<std::int32_t> I, J;
+    const std::size_t nI = 1 + lcg.bits() % 12, nJ = 1 + lcg.bits() % 12;
+    for (std::size_t a = 0; a < nI; ++a) I.push_back(static_cast<std::int32_t>(lcg.bits() % L));
+    for (std::size_t b = 0; b < nJ; ++b) J.push_back(static_cast<std::int32_t>(lcg.bits() % L));
+    const double hi = trial % 10 == 0 ? 0.3 : 40 * lcg.next53();
+    table.block(I, J, hi, out);
+    for (std::size_t a = 0; a < nI; ++a)
+      for (std::size_t b = 0; b < nJ; ++b) {
+        SCOPED_TRACE(testing::Message() << I[a] << " " << J[b] << " " << hi);
+        const double d = dense.at(I[a], J[b]), v = out[a * nJ + b];
+        if (d < std::nextafter(hi + t[I[a]], INFINITY)) {
+          ++below;
+          ASSERT_EQ(std::memcmp(&d, &v, sizeof d), 0) << d << " " << v;
+        } else {
+          ASSERT_TRUE(v == INFINITY || std::memcmp(&d, &v, sizeof d) == 0) << d << " " << v;
+        }
+      }
+  }
+  EXPECT_GT(below, 100u);
 }
 
 // The matching of both simulations by every method with the bounded table instead of the dense
