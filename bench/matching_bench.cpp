@@ -1,5 +1,6 @@
 // Map matching of about 20,000 simulated probe trips with each of the three detection methods on
-// a generated assigned network: a 52 x 52 grid of road nodes 500 m apart with links both ways and
+// a generated assigned network, with the dense link-to-link map and with the bounded table side by
+// side: a 52 x 52 grid of road nodes 500 m apart with links both ways and
 // 100 zones with one access and one egress link each (10,808 links, under the default size
 // limit of the dense link-to-link map, 12,000 links), assigned all-or-nothing at free-flow times;
 // the OD matrix is scaled so that about 20,000 trips are seen in a call. Antennas every 3 km with
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 
 #include "graphics/object.h"
 #include "network/spttree.h"
@@ -49,22 +51,35 @@ Value antennas() {
   return a;
 }
 
+// Arguments: the method, and the form of the link-to-link map (0 dense, 1 bounded), forced.
 void BM_Matchtrips(benchmark::State& state) {
   const char* methods[] = {"point_based", "area_based", "area_approx"};
+  const pelmora::LinkMapForm previous = pelmora::link_map_form();
+  pelmora::set_link_map_form(state.range(1) ? pelmora::LinkMapForm::Bounded
+                                            : pelmora::LinkMapForm::Dense);
   const Value& net = simulated();
   Value opt = pelmora::emptysiminput();
   opt.setField("detectmethod", Value(methods[state.range(0)]));
   const Value ant = antennas();
   rt::Console::setSink([](std::string_view) {});
-  double trips = 0, matched = 0;
+  double trips = 0, matched = 0, checksum = 0;
   for (auto _ : state) {
     const Value r = pelmora::matchtrips(net, opt, ant);
     trips = static_cast<double>(r.numel());
     matched = 0;
-    for (std::size_t t = 1; t <= r.numel(); ++t) matched += !r.field("xy_match", t).isEmpty();
+    checksum = 0;
+    for (std::size_t t = 1; t <= r.numel(); ++t) {
+      const Value xy = r.field("xy_match", t);
+      matched += !xy.isEmpty();
+      // A fingerprint of the results, equal for the two forms when their matches are.
+      for (std::size_t i = 0; i < xy.numel(); ++i) checksum += xy.numAt0(i) * (1 + (i % 7));
+      for (double l : r.field("R", t).toDoubles()) checksum += l;
+    }
     benchmark::DoNotOptimize(r);
   }
-  state.SetLabel(methods[state.range(0)]);
+  pelmora::set_link_map_form(previous);
+  state.SetLabel(std::string(methods[state.range(0)]) + (state.range(1) ? " bounded" : " dense"));
+  state.counters["checksum"] = checksum;
   state.counters["trips"] = trips;
   state.counters["matched"] = matched;
   state.counters["trips_per_s"] = benchmark::Counter(
@@ -72,9 +87,12 @@ void BM_Matchtrips(benchmark::State& state) {
   state.counters["threads"] = pelmora::network_threads();
 }
 BENCHMARK(BM_Matchtrips)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Args({2, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -7,13 +7,14 @@
 // Stages: the text import; the assignment of five iterations with every derived result (origin
 // volumes, factors, link orders, path lengths, OD costs); the trip simulation, its OD scaled so
 // that about 20,000 trips are seen in a call; each matching method; the estimation and the
-// indicators of one job (on noise-free matches built from the true routes, since the matchers
-// need the dense link-to-link map, whose size limit this network exceeds); the estimation's batch
+// indicators of one job (on noise-free matches built from the true routes, so that they do not
+// depend on the matchers' choices); the estimation's batch
 // update alone and the conjugate-gradient solve it replaced, on the same measurements. Each
 // benchmark runs its stage once and reports the peak resident size during the stage (peak_MB)
 // besides the time.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -254,6 +255,19 @@ void BM_Simulation(benchmark::State& state) {
       });
 }
 
+// Antennas every 2 km over the study area, three sectors, rings of 400 m up to 12 (as in the
+// study area of the end-to-end test).
+Value nationalAntennas() {
+  std::vector<std::array<double, 6>> rows;
+  const double side = (kSide - 1) * kSpacing;
+  for (double y = 1000; y < side; y += 2000)
+    for (double x = 1000; x < side; x += 2000) rows.push_back({x, y, 3, 0, 400, 12});
+  Value a = Value::zeros(rows.size(), 6);
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    for (std::size_t j = 0; j < 6; ++j) a.setNumAt0(j * rows.size() + k, rows[k][j]);
+  return a;
+}
+
 void BM_Matching(benchmark::State& state, const char* method) {
   runStage(
       state, [] { simulated(); },
@@ -264,10 +278,14 @@ void BM_Matching(benchmark::State& state, const char* method) {
         rt::Console::setSink([&](std::string_view t) {
           if (said.size() < 200) said.append(t);
         });
-        const Value trips =
-            pelmora::matchtrips(simulated(), in, Value::matrix({{0, 0, 3, 0, 2000, 50}}));
+        const Value trips = pelmora::matchtrips(simulated(), in, nationalAntennas());
         rt::Console::setSink([](std::string_view) {});
-        s.counters["matched_trips"] = static_cast<double>(trips.numel());
+        double matched = 0;
+        for (std::size_t k = 1; k <= trips.numel(); ++k)
+          matched += !trips.field("xy_match", k).isEmpty();
+        s.counters["trips"] = static_cast<double>(trips.numel());
+        s.counters["matched_trips"] = matched;
+        s.counters["threads"] = pelmora::network_threads();
         if (trips.isEmpty()) s.SetLabel(said.substr(0, said.find('\n')));
       });
 }

@@ -86,6 +86,12 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     for (std::size_t l = 0; l < L; ++l)
       if (factors[k * L + l] != 0) treeBits_[l * W_ + k / 64] |= std::uint64_t{1} << (k % 64);
   std::vector<std::vector<Triple>> found(K);
+  // The diagonal: 0 from every link to itself.
+  start_.assign(L + 1, 0);
+  for (std::size_t l = 0; l < L; ++l) {
+    start_[l + 1] = start_[l];
+    if (0 < beta[l]) entries_.push_back({static_cast<std::int32_t>(l), 0.0}), ++start_[l + 1];
+  }
   std::vector<std::string> faults(K);
   const std::size_t batch =
       std::max<std::size_t>(1, 4 * static_cast<std::size_t>(network_threads()));
@@ -204,39 +210,42 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     });
     for (std::size_t k = k0; k < k0 + cnt; ++k)
       if (!faults[k].empty()) throw rt::Error(faults[k]);
-  }
-  // The minimum over the origins, with the diagonal, row by row.
-  start_.assign(L + 1, 0);
-  for (const auto& v : found)
-    for (const Triple& t : v) ++start_[static_cast<std::size_t>(t.i) + 1];
-  for (std::size_t l = 0; l < L; ++l) start_[l + 1] += start_[l] + (0 < beta[l] ? 1 : 0);
-  std::vector<Entry> all(start_[L]);
-  {
-    std::vector<std::size_t> at(start_.begin(), start_.end() - 1);
-    for (std::size_t l = 0; l < L; ++l)
-      if (0 < beta[l]) all[at[l]++] = {static_cast<std::int32_t>(l), 0.0};
-    for (auto& v : found) {
-      for (const Triple& t : v) all[at[t.i]++] = {t.j, t.value};
-      std::vector<Triple>().swap(v);
+    // The minimum over the origins so far, row by row: the union of the entries below the row
+    // bounds is the table itself, so this never holds more than the table and one batch.
+    std::vector<std::size_t> start(L + 1, 0);
+    for (std::size_t l = 0; l < L; ++l) start[l + 1] = start_[l + 1] - start_[l];
+    for (std::size_t k = k0; k < k0 + cnt; ++k)
+      for (const Triple& t : found[k]) ++start[static_cast<std::size_t>(t.i) + 1];
+    for (std::size_t l = 0; l < L; ++l) start[l + 1] += start[l];
+    std::vector<Entry> all(start[L]);
+    {
+      std::vector<std::size_t> at(start.begin(), start.end() - 1);
+      for (std::size_t l = 0; l < L; ++l)
+        for (const Entry& e : row(l)) all[at[l]++] = e;
+      for (std::size_t k = k0; k < k0 + cnt; ++k) {
+        for (const Triple& t : found[k]) all[at[t.i]++] = {t.j, t.value};
+        std::vector<Triple>().swap(found[k]);
+      }
     }
-  }
-  std::vector<std::size_t> kept(L + 1, 0);
-  rt::parallelFor(L, 256, [&](std::size_t i, std::size_t) {
-    auto b = all.begin() + static_cast<std::ptrdiff_t>(start_[i]);
-    auto e = all.begin() + static_cast<std::ptrdiff_t>(start_[i + 1]);
-    std::sort(b, e, [](const Entry& p, const Entry& q) {
-      return p.j < q.j || (p.j == q.j && p.value < q.value);
+    std::vector<Entry>().swap(entries_);
+    std::vector<std::size_t> kept(L + 1, 0);
+    rt::parallelFor(L, 256, [&](std::size_t i, std::size_t) {
+      auto b = all.begin() + static_cast<std::ptrdiff_t>(start[i]);
+      auto e = all.begin() + static_cast<std::ptrdiff_t>(start[i + 1]);
+      std::sort(b, e, [](const Entry& p, const Entry& q) {
+        return p.j < q.j || (p.j == q.j && p.value < q.value);
+      });
+      auto last = std::unique(b, e, [](const Entry& p, const Entry& q) { return p.j == q.j; });
+      kept[i + 1] = static_cast<std::size_t>(last - b);
     });
-    auto last = std::unique(b, e, [](const Entry& p, const Entry& q) { return p.j == q.j; });
-    kept[i + 1] = static_cast<std::size_t>(last - b);
-  });
-  for (std::size_t l = 0; l < L; ++l) kept[l + 1] += kept[l];
-  entries_.resize(kept[L]);
-  for (std::size_t l = 0; l < L; ++l)
-    std::copy(all.begin() + static_cast<std::ptrdiff_t>(start_[l]),
-              all.begin() + static_cast<std::ptrdiff_t>(start_[l] + (kept[l + 1] - kept[l])),
-              entries_.begin() + static_cast<std::ptrdiff_t>(kept[l]));
-  start_ = std::move(kept);
+    for (std::size_t l = 0; l < L; ++l) kept[l + 1] += kept[l];
+    entries_.resize(kept[L]);
+    for (std::size_t l = 0; l < L; ++l)
+      std::copy(all.begin() + static_cast<std::ptrdiff_t>(start[l]),
+                all.begin() + static_cast<std::ptrdiff_t>(start[l] + (kept[l + 1] - kept[l])),
+                entries_.begin() + static_cast<std::ptrdiff_t>(kept[l]));
+    start_ = std::move(kept);
+  }
   // The matchers' bound on the entries that can matter holds for link times that are not
   // negative; otherwise every entry is computed exactly on demand.
   for (double t : linktt)
