@@ -229,8 +229,24 @@ LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt:
 
 BoundedLinkMap tree2tt_bounded(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
                                const rt::Value& OrigFactors, const rt::Value& BWlinks, double hi0) {
-  MapInputs in = mapInputs(nds, lnks, linktt, OrigFactors, BWlinks);
-  return BoundedLinkMap(in.N, in.from, in.to, in.tt, in.factors, in.bw, in.K, hi0, in.bar.get());
+  using namespace probesim_detail;
+  const double start = gfx::clock().now();
+  const Renumbered rn = renumber(nds, lnks);
+  const std::size_t N = rn.nds.rows(), L = rn.lnks.rows();
+  const std::vector<std::int32_t> from = nodeColumn(rn.lnks, LNKFROM, N),
+                                  to = nodeColumn(rn.lnks, LNKTO, N);
+  const std::vector<double> tt = linktt.toDoubles();
+  if (tt.size() != L) rt::raise("The link times must hold one time per link (%d)", L);
+  // The origin tables are read in place, one origin at a time.
+  const OriginTableView factors(OrigFactors, L, "The origin factors");
+  const OriginTableView bw(BWlinks, L, "The backward link order");
+  if (factors.cols() == 0)
+    throw rt::Error("No origin trees: the link-to-link travel-time map needs an assigned network");
+  gfx::ProgressOptions options;
+  options.delay = 5;
+  options.elapsed = [start] { return gfx::clock().now() - start; };
+  const auto bar = gfx::openProgress("Compute link to link transition map", options);
+  return BoundedLinkMap(N, from, to, tt, factors, bw, hi0, bar.get());
 }
 
 rt::Value tree2tt(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,

@@ -61,17 +61,17 @@ struct Scratch {
 
 BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from,
                                std::span<const std::int32_t> to, std::span<const double> linktt,
-                               std::span<const double> factors, std::span<const std::int32_t> bw,
-                               std::size_t K, double hi0, gfx::Progress* progress)
+                               const OriginTableView& factors, const OriginTableView& bw,
+                               double hi0, gfx::Progress* progress)
     : N_(N),
       L_(from.size()),
-      K_(K),
-      W_((K + 63) / 64),
+      K_(factors.cols()),
+      W_((K_ + 63) / 64),
       hi0_(hi0),
       from_(from.begin(), from.end()),
       to_(to.begin(), to.end()),
       tt_(linktt.begin(), linktt.end()) {
-  const std::size_t L = L_;
+  const std::size_t L = L_, K = K_;
   if (K == 0)
     throw rt::Error("No origin trees: the link-to-link travel-time map needs an assigned network");
   byNode(N, from, outStart_, outLinks_);
@@ -82,9 +82,12 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
   std::vector<double> beta(L);
   for (std::size_t l = 0; l < L; ++l) beta[l] = up(hi0 + linktt[l]);
 
-  for (std::size_t k = 0; k < K; ++k)
-    for (std::size_t l = 0; l < L; ++l)
-      if (factors[k * L + l] != 0) treeBits_[l * W_ + k / 64] |= std::uint64_t{1} << (k % 64);
+  if (bw.cols() < K) rt::raise("The backward link order must have one column per origin (%d)", K);
+  factors.visit([&](const auto* d) {
+    for (std::size_t k = 0; k < K; ++k)
+      for (std::size_t l = 0; l < L; ++l)
+        if (d[k * L + l] != 0) treeBits_[l * W_ + k / 64] |= std::uint64_t{1} << (k % 64);
+  });
   std::vector<std::vector<Triple>> found(K);
   // The diagonal: 0 from every link to itself.
   start_.assign(L + 1, 0);
@@ -102,8 +105,17 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
         progress->update(static_cast<double>(k + 1) / static_cast<double>(K));
     rt::parallelFor(cnt, 1, [&](std::size_t c, std::size_t) {
       const std::size_t k = k0 + c;
-      const double* f = factors.data() + k * L;
-      const std::int32_t* order = bw.data() + k * L;
+      std::vector<double> fk;
+      std::vector<std::int32_t> ok;
+      factors.column(k, fk);
+      try {
+        bw.linkOrder(k, ok);
+      } catch (const rt::Error& e) {
+        faults[k] = e.what();
+        return;
+      }
+      const double* f = fk.data();
+      const std::int32_t* order = ok.data();
       std::int32_t* inPos = inPos_.data() + k * N;
       std::vector<std::int32_t> pos(L), outPos(N, -1);
       for (std::size_t p = 0; p < L; ++p)

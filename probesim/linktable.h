@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "graphics/progress.h"
+#include "network/origin_view.h"
 
 namespace pelmora {
 
@@ -31,15 +32,15 @@ class BoundedLinkMap {
   };
 
   BoundedLinkMap() = default;
-  // N nodes, links from/to (0-based node rows), linktt per link, factors L x K and bw L x K
-  // (0-based link orders) column-major, as for tree2tt_kernel. hi0 is the bound of the table
+  // N nodes, links from/to (0-based node rows), linktt per link, the origin factors and the
+  // backward link orders (L x K, read in place one origin at a time). hi0 is the bound of the table
   // (>= 0 and finite to hold anything beyond the diagonal). Origins are taken in parallel; the
   // table is the same for any thread count. The progress window, when given, shows k/K per
   // origin; a window closed by the user stops the work with its error.
   BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from,
                  std::span<const std::int32_t> to, std::span<const double> linktt,
-                 std::span<const double> factors, std::span<const std::int32_t> bw, std::size_t K,
-                 double hi0, gfx::Progress* progress = nullptr);
+                 const OriginTableView& factors, const OriginTableView& bw, double hi0,
+                 gfx::Progress* progress = nullptr);
 
   std::size_t links() const { return L_; }
   double tableBound() const { return hi0_; }
