@@ -72,8 +72,8 @@ struct Hyp {
 };
 
 // The map values of one layer transition with the bound hi = maxrelspeed x dt: the dense map's
-// entries, or the bounded table's; beyond the table's bound the block of the previous layer's
-// links x the candidates' links is computed once for the transition.
+// entries, or with the bounded form the block of the previous layer's links x the candidates'
+// links, gathered from the table (or beyond its bound computed) once for the transition.
 class TransitionTimes {
  public:
   explicit TransitionTimes(const MatchNetwork& net) : net_(net) {}
@@ -85,8 +85,7 @@ class TransitionTimes {
   template <class PrevRow, class CandRow>
   void begin(double hi, std::size_t prevCount, PrevRow prevRow, std::span<const std::int32_t> cands,
              CandRow candRow) {
-    blockMode_ = net_.bounded && !(hi <= net_.bounded->tableBound());
-    if (!blockMode_) return;
+    if (!net_.bounded) return;
     clearSlots();
     std::vector<std::int32_t>& rs = rowSlot();
     std::vector<std::int32_t>& cs = colSlot();
@@ -103,7 +102,6 @@ class TransitionTimes {
   }
   double operator()(std::int32_t i, std::int32_t j) const {
     if (!net_.bounded) return net_.All2All.at(i, j);
-    if (!blockMode_) return net_.bounded->lookup(i, j);
     return values_[static_cast<std::size_t>(rowSlot()[i]) * J_.size() +
                    static_cast<std::size_t>(colSlot()[j])];
   }
@@ -125,7 +123,6 @@ class TransitionTimes {
   }
 
   const MatchNetwork& net_;
-  bool blockMode_ = false;
   std::vector<std::int32_t> I_, J_;
   std::vector<double> values_;
 };
