@@ -345,29 +345,39 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
           std::push_heap(heap.begin(), heap.end(), std::greater<>());
         }
       }
+      // The nodes that reach x ranked no lower than the lowest source end, found once for the
+      // sources that need them.
+      bool coneBuilt = false;
       for (std::int32_t a : src) {
         const std::int32_t s = from_[I[a]], u = to_[I[a]];
         if (!sc.seen(s) || !(sc.d[s] < beta[a])) continue;
         const double v = sc.d[s];
+        bool better = false;
+        for (std::int32_t b : tgt)
+          better =
+              better || out[static_cast<std::size_t>(a) * nJ + static_cast<std::size_t>(b)] > v;
+        if (!better) continue;
         // Link j lies behind link i in this tree only when x can be reached from i's end.
         bool reached = u == x || sc.seen(u);
         if (!reached && inPos[x] < inPos[u]) {
-          reach.begin(N_);
-          reach.mark(x);
-          for (std::size_t q = 0; q < reach.list.size() && !reached; ++q) {
-            const std::int32_t z = reach.list[q];
-            for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
-              const std::int32_t l = inLinks_[e];
-              if (!inTree(l, k)) continue;
-              const std::int32_t w = from_[l];
-              if (w == u) {
-                reached = true;
-                break;
+          if (!coneBuilt) {
+            std::int32_t lowestEnd = -1;
+            for (std::int32_t a2 : src) lowestEnd = std::max(lowestEnd, inPos[to_[I[a2]]]);
+            reach.begin(N_);
+            reach.mark(x);
+            for (std::size_t q = 0; q < reach.list.size(); ++q) {
+              const std::int32_t z = reach.list[q];
+              for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
+                const std::int32_t l = inLinks_[e];
+                if (!inTree(l, k)) continue;
+                const std::int32_t w = from_[l];
+                if (reach.seen(w) || inPos[w] > lowestEnd) continue;
+                reach.mark(w);
               }
-              if (reach.seen(w) || inPos[w] > inPos[u]) continue;
-              reach.mark(w);
             }
+            coneBuilt = true;
           }
+          reached = reach.seen(u);
         }
         if (!reached) continue;
         for (std::int32_t b : tgt) {
