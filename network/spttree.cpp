@@ -361,7 +361,7 @@ void SptNetwork::setCosts(std::span<const double> cost) {
 void spttreefunc(const SptNetwork& net, std::span<const std::int32_t> origins,
                  const SptTrips* trips, const SptOutputs& out, int threads) {
   const std::size_t n = net.nodes(), m = net.links(), O = origins.size();
-  const bool loading = trips && (out.Flows || out.OrigFlows);
+  const bool loading = trips && (out.Flows || out.OrigFlows || out.OrigHash);
   if (out.Flows) std::fill(out.Flows, out.Flows + m, 0.0);
   if (out.OrigFlows) std::fill(out.OrigFlows, out.OrigFlows + m * O, 0.0);
   if (O == 0) return;
@@ -405,13 +405,31 @@ void spttreefunc(const SptNetwork& net, std::span<const std::int32_t> origins,
             if (w.pred[v] >= 0) c[v] = static_cast<double>(w.pred[v] + 1);
         }
         if (loading) {
+          std::uint64_t h = 0x9E3779B97F4A7C15ull;
+          auto mix = [&](std::int32_t l, double x) {
+            if (!out.OrigHash || x == 0) return;
+            std::uint64_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            h = (h ^ (bits + static_cast<std::uint64_t>(l) * 0x9E3779B97F4A7C15ull)) *
+                0xff51afd7ed558ccdull;
+            h ^= h >> 33;
+          };
           if (batchFlows) {
             double* col = buffer.data() + (o - lo) * m;
-            w.load(net, *trips, o, [&](std::int32_t l, double x) { col[l] = x; });
-          } else {
+            w.load(net, *trips, o, [&](std::int32_t l, double x) {
+              col[l] = x;
+              mix(l, x);
+            });
+          } else if (out.OrigFlows) {
             double* col = out.OrigFlows + o * m;
-            w.load(net, *trips, o, [&](std::int32_t l, double x) { col[l] = x; });
+            w.load(net, *trips, o, [&](std::int32_t l, double x) {
+              col[l] = x;
+              mix(l, x);
+            });
+          } else {
+            w.load(net, *trips, o, mix);
           }
+          if (out.OrigHash) out.OrigHash[o] = h;
         }
       }
       sync.arrive_and_wait();

@@ -66,6 +66,8 @@ struct SptOutputs {
   double* Cst = nullptr;        // n x O: path cost, +Inf where unreached
   double* Flows = nullptr;      // m: total volumes (zeroed here)
   double* OrigFlows = nullptr;  // m x O: volumes per origin (zeroed here)
+  // O: a fingerprint of each origin's loading (its links and volumes), equal for equal loadings
+  std::uint64_t* OrigHash = nullptr;
 };
 
 // The kernel: trees from the origin rows (0-based), loading when trips are given and Flows or

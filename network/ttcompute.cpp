@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "network/netconst.h"
 #include "network/renumber.h"
@@ -163,12 +165,67 @@ rt::ValueList ttcompute(const rt::Value& C, const rt::Value& lnks, const rt::Val
   return {tt, ttsec};
 }
 
+namespace {
+
+bool sameValue(const rt::Value& a, const rt::Value& b) {
+  return a.sharesStorageWith(b) && a.classId() == b.classId() && a.dims() == b.dims();
+}
+
+// The models of the speed-flow records met last. An entry holds the record's own C, lnks and
+// speedflow values, so their storage stays alive and is never reused for other contents: a
+// record whose three values share storage with an entry's (same class and size) has the same
+// contents, and any change to one of them gives it storage of its own (copy-on-write).
+class ModelCache {
+ public:
+  std::shared_ptr<const TtModel> get(const rt::Value& C, const rt::Value& lnks,
+                                     const rt::Value& speedflow) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (sameValue(e.C, C) && sameValue(e.lnks, lnks) && sameValue(e.speedflow, speedflow)) {
+          std::rotate(entries_.begin(), entries_.begin() + static_cast<long>(i),
+                      entries_.begin() + static_cast<long>(i) + 1);
+          return entries_.front().model;
+        }
+      }
+    }
+    auto model = std::make_shared<const TtModel>(C, lnks, speedflow);
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.insert(entries_.begin(), Entry{C, lnks, speedflow, model});
+    if (entries_.size() > kEntries) entries_.pop_back();
+    return model;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 2;
+  struct Entry {
+    rt::Value C, lnks, speedflow;
+    std::shared_ptr<const TtModel> model;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
 rt::ValueList pelvo_ttfun(const rt::Value& volumes, const rt::Value& speeddat) {
+  static ModelCache cache;
   const rt::Value none;
   const rt::Value& f = speeddat.isField("Speedfactvec") ? speeddat.field("Speedfactvec") : none;
   const rt::Value& d = speeddat.isField("Delayvec") ? speeddat.field("Delayvec") : none;
-  return ttcompute(speeddat.field("C"), speeddat.field("lnks"), speeddat.field("speedflow"),
-                   volumes, f, d);
+  const rt::Value& C = speeddat.field("C");
+  const rt::Value& lnks = speeddat.field("lnks");
+  const rt::Value& speedflow = speeddat.field("speedflow");
+  // Storage is shared only by values that have any; the rest build their model each time.
+  const bool cacheable = !C.isEmpty() && !lnks.isEmpty() && !speedflow.isEmpty();
+  if (!cacheable) return ttcompute(C, lnks, speedflow, volumes, f, d);
+  const std::shared_ptr<const TtModel> model = cache.get(C, lnks, speedflow);
+  const std::vector<double> v = volumes.toDoubles();
+  const std::vector<double> fv = f.toDoubles(), dv = d.toDoubles();
+  rt::Value tt = rt::Value::zeros(v.size(), 1), ttsec = rt::Value::zeros(v.size(), 1);
+  model->eval(v, fv, dv, tt.mutableData<double>(), ttsec.mutableData<double>());
+  return {tt, ttsec};
 }
 
 }  // namespace pelmora

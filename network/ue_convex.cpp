@@ -1,7 +1,10 @@
 #include "network/ue_convex.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "network/netconst.h"
@@ -19,6 +22,12 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// A relative gap (as a fraction) this far below zero is no round-off.
+constexpr double kNegativeGapTol = 1e-9;
+// Links times origins below which the tree searches of one iteration run on one thread.
+constexpr std::size_t kSerialTreeWork = 200000;
+// Most bytes for the volumes per origin of the history.
+constexpr double kOriginFlowBudget = 256.0 * 1024 * 1024;
 
 rt::Value columnValue(const Eigen::VectorXd& v) {
   return rt::Value::col(std::span<const double>(v.data(), static_cast<std::size_t>(v.size())));
@@ -68,6 +77,20 @@ double dot(const Eigen::VectorXd& a, const Eigen::VectorXd& b) {
   return s;
 }
 
+// A 64-bit fingerprint of the exact values of a volume vector.
+std::uint64_t fingerprint(const Eigen::VectorXd& v) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(v.size());
+  for (Eigen::Index i = 0; i < v.size(); ++i) {
+    std::uint64_t x;
+    const double d = v[i] == 0 ? 0.0 : v[i];  // -0 and 0 alike
+    std::memcpy(&x, &d, sizeof x);
+    h ^= x + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+  }
+  return h;
+}
+
 std::string text(double x) {
   return rt::num2str(x);
 }
@@ -84,8 +107,27 @@ void tolvaicon(const std::string& hname) {
 
 CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd& H,
                                 const Eigen::VectorXd& y, int N, double lastWeight,
-                                const SpeedFun& speedfun, const rt::Value& speeddat) {
+                                const SpeedFun& speedfun, const rt::Value& speeddat,
+                                const Eigen::MatrixXd* Hw, Eigen::Index yRow,
+                                const std::vector<std::uint64_t>* originHashes,
+                                const std::vector<Eigen::MatrixXd>* originFlows) {
+  if (originFlows && originFlows->size() != static_cast<std::size_t>(H.cols()) + 1)
+    throw rt::Error("Matrix dimensions must agree.");
   if (H.cols() < 1) throw rt::Error("Index exceeds matrix dimensions.");
+  if (Hw && Hw->cols() != H.cols()) throw rt::Error("Matrix dimensions must agree.");
+  // The history's weights over the all-or-nothing solutions, y appended as the last of them.
+  const Eigen::Index k = H.cols();
+  const Eigen::Index a = Hw ? Hw->rows() : k;
+  if (yRow >= a) throw rt::Error("Index exceeds matrix dimensions.");
+  const Eigen::Index yAt = yRow >= 0 ? yRow : a;  // y's place among the weights
+  auto historyWeights = [&](Eigen::Index j) {
+    Eigen::VectorXd w = Eigen::VectorXd::Zero(a + 1);
+    if (Hw)
+      w.head(a) = Hw->col(j);
+    else
+      w[j] = 1;
+    return w;
+  };
   if (lastWeight < 0) lastWeight = kFirstWeight;
   const double bound = 1 / std::sqrt(static_cast<double>(N));
   double W = std::min(bound, lastWeight);
@@ -96,17 +138,31 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
   const Eigen::VectorXd newest = H.col(H.cols() - 1);
 
   // The table: trial flow vectors and the routing costs at each.
-  std::vector<Eigen::VectorXd> Q, C;
+  std::vector<Eigen::VectorXd> Q, C, Qw;
+  std::vector<int> Qsrc;  // the history column of each trial vector, -1 for the auxiliary one
   auto build = [&](bool wholeHistory) {
     dispdump(rt::format("Approximate travel time function at stepsize = %f", W));
     Eigen::VectorXd aux(y.size());
     for (Eigen::Index l = 0; l < y.size(); ++l) aux[l] = W * y[l] + (1 - W) * newest[l];
     Q.clear();
-    if (wholeHistory)
-      for (Eigen::Index j = 0; j < H.cols(); ++j) Q.emplace_back(H.col(j));
-    else
+    Qw.clear();
+    Qsrc.clear();
+    if (wholeHistory) {
+      for (Eigen::Index j = 0; j < k; ++j) {
+        Q.emplace_back(H.col(j));
+        Qw.push_back(historyWeights(j));
+        Qsrc.push_back(static_cast<int>(j));
+      }
+    } else {
       Q.push_back(newest);
+      Qw.push_back(historyWeights(k - 1));
+      Qsrc.push_back(static_cast<int>(k - 1));
+    }
     Q.push_back(std::move(aux));
+    Eigen::VectorXd auxw = (1 - W) * historyWeights(k - 1);
+    auxw[yAt] += W;
+    Qw.push_back(std::move(auxw));
+    Qsrc.push_back(-1);
     C.assign(Q.size(), Eigen::VectorXd());
     for (std::size_t j = 0; j < Q.size(); ++j) speeds(speedfun, Q[j], speeddat, &C[j], nullptr);
   };
@@ -119,12 +175,69 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     }
     return V;
   };
+  auto weightsOf = [&](const std::vector<double>& lambda) {
+    Eigen::VectorXd w = Eigen::VectorXd::Zero(a + 1);
+    for (std::size_t j = 0; j < Qw.size(); ++j) w += lambda[j] * Qw[j];
+    return w;
+  };
+  // A combination is a flow of the trips when its weights over the all-or-nothing solutions
+  // are non-negative; weights beyond the bound come from a nearly singular system whose
+  // round-off no longer conserves the trips.
+  const std::size_t O = originHashes ? originHashes->size() / static_cast<std::size_t>(a + 1) : 0;
+  if (originHashes && O * static_cast<std::size_t>(a + 1) != originHashes->size())
+    throw rt::Error("Matrix dimensions must agree.");
+  std::vector<std::pair<std::uint64_t, double>> group;
+  // The volumes per origin of a combination, when the history's are given.
+  auto originsOf = [&](const std::vector<double>& lambda) {
+    const Eigen::MatrixXd& last = (*originFlows)[static_cast<std::size_t>(k - 1)];
+    Eigen::MatrixXd F = Eigen::MatrixXd::Zero(last.rows(), last.cols());
+    for (std::size_t j = 0; j < Qsrc.size(); ++j) {
+      if (lambda[j] == 0) continue;
+      if (Qsrc[j] >= 0) {
+        F += lambda[j] * (*originFlows)[static_cast<std::size_t>(Qsrc[j])];
+      } else {
+        F += (lambda[j] * W) * originFlows->back();
+        F += (lambda[j] * (1 - W)) * last;
+      }
+    }
+    return F;
+  };
+  Eigen::MatrixXd checkedOrigins;
+  auto producible = [&](const std::vector<double>& lambda, const Eigen::VectorXd& w) {
+    for (double l : lambda)
+      if (!(std::abs(l) <= kMaxCombineWeight)) return false;
+    if (w.size() == 0 || w.minCoeff() >= -kFeasibleWeightTol) return true;
+    // Exact where the volumes per origin are kept: each origin's volumes are not negative.
+    if (originFlows) {
+      checkedOrigins = originsOf(lambda);
+      return checkedOrigins.size() == 0 || checkedOrigins.minCoeff() >= -kFeasibleFlowTol;
+    }
+    if (!originHashes) return false;
+    // Per origin: the weights of the solutions that load it alike, summed.
+    for (std::size_t o = 0; o < O; ++o) {
+      group.clear();
+      for (Eigen::Index i = 0; i <= a; ++i)
+        if (w[i] != 0)
+          group.emplace_back((*originHashes)[static_cast<std::size_t>(i) * O + o], w[i]);
+      std::sort(group.begin(), group.end());
+      for (std::size_t g = 0; g < group.size();) {
+        double sum = 0;
+        std::size_t e = g;
+        for (; e < group.size() && group[e].first == group[g].first; ++e) sum += group[e].second;
+        if (sum < -kFeasibleWeightTol) return false;
+        g = e;
+      }
+    }
+    return true;
+  };
   auto finish = [&](const std::vector<double>& lambda, Eigen::VectorXd V) {
     const double last = lambda.back();
     double w = W * last;
     dispdump(rt::format("Weight of last auxiliary solution: %f", w));
     if (last >= 1) w *= kFullStepBoost;
-    return CombineResult{std::move(V), rejected, w};
+    CombineResult res{std::move(V), rejected, w, weightsOf(lambda), {}};
+    if (originFlows) res.originFlows = originsOf(lambda);
+    return res;
   };
 
   build(true);
@@ -170,10 +283,20 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
         feasible = false;
       }
     }
-    if (fullRank && feasible) return finish(lambda, std::move(V));
+    const Eigen::VectorXd Vw = weightsOf(lambda);
+    if (fullRank && feasible && !producible(lambda, Vw)) {
+      dispdump(
+          "Minimum of 2nd order approximated objective function is not a flow of the trip "
+          "matrix (negative or unbounded weights of all-or-nothing solutions).");
+      feasible = false;
+    }
+    const bool solveFeasible = fullRank && feasible;
+    if (solveFeasible) return finish(lambda, std::move(V));
     if (n > 2) {
       Q.erase(Q.begin());
       C.erase(C.begin());
+      Qw.erase(Qw.begin());
+      Qsrc.erase(Qsrc.begin());
       rejected = 1;
       dispdump(rt::format("Limit dimension of searched space to %d for current iteration", n - 1));
       continue;
@@ -191,7 +314,16 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
       if ((Q[0] - Q[1]).cwiseAbs().maxCoeff() < kFlowPrecision ||
           smallerSteps >= kMaxSmallerSteps) {
         dispdump("Flow vector determined within working precision (max 0.1 abs. difference)");
-        return CombineResult{std::move(V), rejected, lastWeight};
+        // The solve extrapolated away from y; unless its flow is still one of the trips, the
+        // step is a zero step from the newest iterate.
+        if (solveFeasible || producible(lambda, Vw)) {
+          CombineResult res{std::move(V), rejected, lastWeight, Vw, {}};
+          if (originFlows) res.originFlows = originsOf(lambda);
+          return res;
+        }
+        CombineResult res{newest, rejected, lastWeight, historyWeights(k - 1), {}};
+        if (originFlows) res.originFlows = (*originFlows)[static_cast<std::size_t>(k - 1)];
+        return res;
       }
       continue;
     }
@@ -255,13 +387,39 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
   const SptTrips trips = prob.trips();
   const std::size_t O = prob.origins.size();
 
-  // Node costs: free flow, best and the current iteration's, swapped rather than copied.
-  auto ff = std::make_shared<Eigen::MatrixXd>(n, O);
-  std::shared_ptr<Eigen::MatrixXd> best = ff, scratch = std::make_shared<Eigen::MatrixXd>(n, O);
+  // Node costs: free flow, best and the current iteration's, written in place in the result
+  // values and swapped rather than copied.
+  rt::Value ff = rt::Value::zeros(n, O), scratch = rt::Value::zeros(n, O);
+  bool bestIsFreeFlow = true;
   Eigen::VectorXd cur(static_cast<Eigen::Index>(m)), y(static_cast<Eigen::Index>(m));
-  spttreefunc(prob.net, prob.origins, &trips, {nullptr, ff->data(), cur.data(), nullptr});
+  std::vector<std::uint64_t> yOrigins(O);  // fingerprints of the newest loading per origin
+  // Small networks search on the calling thread: starting workers costs more than their trees.
+  const int threads = m * O < kSerialTreeWork ? 1 : 0;
+  // Where memory allows, the volumes per origin of the history make the feasibility test of a
+  // combination exact.
+  const bool combining = method == "convex" || method == "affine";
+  const bool keepOrigins = combining && static_cast<double>(m) * static_cast<double>(O) *
+                                                (std::max(maxdim, 1.0) + 3) * sizeof(double) <=
+                                            kOriginFlowBudget;
+  Eigen::MatrixXd yFlows(keepOrigins ? static_cast<Eigen::Index>(m) : 0,
+                         keepOrigins ? static_cast<Eigen::Index>(O) : 0);
+  double* const yFlowsOut = keepOrigins && m * O > 0 ? yFlows.data() : nullptr;
+  spttreefunc(prob.net, prob.origins, &trips,
+              {nullptr, ff.mutableData<double>(), cur.data(), yFlowsOut, yOrigins.data()}, threads);
+  std::vector<Eigen::MatrixXd> historyOrigins, bestOrigins;
+  if (keepOrigins) historyOrigins.push_back(yFlows);
+  bestOrigins = historyOrigins;
+  rt::Value best = ff;  // shares the free-flow costs until an iterate improves on them
   Eigen::VectorXd ue_solv = cur;
   Eigen::MatrixXd history = cur;
+  // Each history column's weights over the all-or-nothing solutions met so far (one row each),
+  // and those of the best iterate: the proof that an iterate is a flow of the trip matrix.
+  Eigen::MatrixXd historyWeights = Eigen::MatrixXd::Ones(1, 1);
+  Eigen::VectorXd bestWeights = Eigen::VectorXd::Ones(1);
+  // A fingerprint of each of those solutions: one met again takes the same row, so that its
+  // weights add up.
+  std::vector<std::uint64_t> aonHashes{fingerprint(cur)};
+  std::vector<std::uint64_t> originHashes = yOrigins;  // per solution row, then per origin
   dispdump(rt::format("Initialization done (%.2f sec)", elapsed()));
 
   int N = 2;
@@ -274,19 +432,31 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
   while (N <= maxiter) {
     speeds(speedfun, cur, speeddat, &tt, &t);
     prob.net.setCosts(std::span<const double>(tt.data(), m));
-    spttreefunc(prob.net, prob.origins, &trips, {nullptr, scratch->data(), y.data(), nullptr});
+    spttreefunc(prob.net, prob.origins, &trips,
+                {nullptr, scratch.mutableData<double>(), y.data(), yFlowsOut, yOrigins.data()},
+                threads);
+    const std::uint64_t yHash = fingerprint(y);
+    Eigen::Index yRow = -1;
+    for (std::size_t i = 0; i < aonHashes.size() && yRow < 0; ++i)
+      if (aonHashes[i] == yHash) yRow = static_cast<Eigen::Index>(i);
     const double tv = dot(t, cur), ty = dot(t, y);
     DG.push_back(tv - ty);
     DGrel.push_back(100 * DG.back() / ty);
     const double dg = DG.back(), rdg = DGrel.back();
-    if (dg < BestDG) {
+    // A gap below zero beyond round-off means an iterate that is not a flow of the trips: it is
+    // neither kept nor taken as converged, and the search goes on from the best iterate.
+    const bool infeasible = rdg / 100 < -kNegativeGapTol;
+    if (!infeasible && dg < BestDG) {
       dispdump("Current iteration improves best Duality Gap and is stored as output vector ");
       BestDG = dg;
       BestRDG = rdg;
       ue_solv = cur;
-      if (best == ff) {
-        best = scratch;
-        scratch = std::make_shared<Eigen::MatrixXd>(n, O);
+      if (history.cols() > 0) bestWeights = historyWeights.col(historyWeights.cols() - 1);
+      if (keepOrigins) bestOrigins = {historyOrigins.back()};
+      if (bestIsFreeFlow) {
+        best = std::move(scratch);
+        scratch = rt::Value::zeros(n, O);
+        bestIsFreeFlow = false;
       } else {
         std::swap(best, scratch);
       }
@@ -298,15 +468,35 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
     const std::string lowerTitle = rt::format("Current RDG: %s%c Best RDG: %s%c (stop at %s%c)",
                                               text(rdg), "%", text(BestRDG), "%", text(mindg), "%");
     dispdump(line);
-    if (!(rdg > mindg)) {
+    if (infeasible) {
+      dispdump(
+          "Negative duality gap: the current flows are not a solution of the trip matrix, "
+          "continue from the best iterate");
+      cur = ue_solv;
+      history = cur;
+      historyWeights = bestWeights;
+      aonHashes.resize(static_cast<std::size_t>(bestWeights.size()));
+      originHashes.resize(aonHashes.size() * O);
+      historyOrigins = bestOrigins;
+      lastWeight = 1;
+    } else if (!(rdg > mindg)) {
       dispdump("Convergence reached");
       reachedMax = false;
       break;
     }
-    dispdump(" ");
-    dispdump(rt::format("Start iteration %d(stop at %d)", N, maxiter));
-    if (method == "convex" || method == "affine") {
-      CombineResult c = combine_solutions(method, history, y, N, lastWeight, speedfun, speeddat);
+    if (!infeasible) {
+      dispdump(" ");
+      dispdump(rt::format("Start iteration %d(stop at %d)", N, maxiter));
+    }
+    if (infeasible) {
+      // No step: the next iteration starts from the best iterate.
+    } else if (method == "convex" || method == "affine") {
+      originHashes.insert(originHashes.end(), yOrigins.begin(), yOrigins.end());
+      if (keepOrigins) historyOrigins.push_back(yFlows);
+      CombineResult c =
+          combine_solutions(method, history, y, N, lastWeight, speedfun, speeddat, &historyWeights,
+                            yRow, &originHashes, keepOrigins ? &historyOrigins : nullptr);
+      if (keepOrigins) historyOrigins.pop_back();
       cur = std::move(c.V);
       lastWeight = c.lastWeight;
       if (lastWeight == 0) {
@@ -334,6 +524,20 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
       next.leftCols(keep - first) = history.rightCols(keep - first);
       next.col(keep - first) = cur;
       history = std::move(next);
+      if (keepOrigins) {
+        historyOrigins.erase(historyOrigins.begin(), historyOrigins.begin() + first);
+        historyOrigins.push_back(std::move(c.originFlows));
+      }
+      // A new y gains a row, with weight 0 in the kept columns.
+      const Eigen::Index a = historyWeights.rows(), rows = yRow >= 0 ? a : a + 1;
+      Eigen::MatrixXd w = Eigen::MatrixXd::Zero(rows, keep - first + 1);
+      w.topLeftCorner(a, keep - first) = historyWeights.rightCols(keep - first);
+      w.col(keep - first) = c.weights.head(rows);
+      historyWeights = std::move(w);
+      if (yRow < 0)
+        aonHashes.push_back(yHash);
+      else
+        originHashes.resize(originHashes.size() - O);
     } else if (method == "msa") {
       const double Nd = N;
       for (std::size_t l = 0; l < m; ++l) cur[l] = y[l] / Nd + (Nd - 1) / Nd * cur[l];
@@ -357,8 +561,9 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
 
   UeResult res;
   res.ue_solv = columnValue(ue_solv);
-  res.ue_NdsCst = rt::Value::fromEigen(*best);
-  res.ff_NdsCst = best == ff ? res.ue_NdsCst : rt::Value::fromEigen(*ff);
+  scratch = rt::Value();
+  res.ue_NdsCst = std::move(best);
+  res.ff_NdsCst = std::move(ff);
   res.BestDG = BestDG;
   res.BestRDG = BestRDG;
   res.N = N;

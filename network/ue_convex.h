@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,13 +39,39 @@ struct CombineResult {
   Eigen::VectorXd V;
   int rejected = 0;
   double lastWeight = 0;
+  // V's weights over the all-or-nothing solutions: those of the history's weights (its rows),
+  // then y. All are >= 0 (within round-off): V is a flow the trip matrix can produce.
+  Eigen::VectorXd weights;
+  // V's volumes per origin (links x origins), when the history's were given.
+  Eigen::MatrixXd originFlows;
 };
 
 // One "convex" or "affine" step: the history H (links x k, oldest first), the all-or-nothing
-// volumes y, the iteration number N and the last weight.
+// volumes y, the iteration number N and the last weight. Hw (a x k) gives each history column
+// as weights over a earlier all-or-nothing solutions; without it each history column is taken
+// as a feasible flow of its own (Hw the identity). yRow >= 0 says that y is the solution of
+// that row of Hw (met again), so that its weights add up; the returned weights then have 0 in
+// their last place. originHashes ((a + 1) x O, row by row, y's last) fingerprints each
+// solution's loading of each origin: weights of solutions that load an origin alike add up for
+// that origin, and a combination whose sums are all >= 0 for every origin is a flow of the trips
+// as well. originFlows (one links x origins matrix per history column, then y's) makes the
+// test exact: a combination whose volumes are >= 0 for every origin is a flow of the trips. A
+// combination is accepted only when its weights over those solutions are all >= 0 and bounded, so
+// an "affine" step never leaves the set of flows that decompose into the trips; a step that would
+// is treated as infeasible.
 CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd& H,
                                 const Eigen::VectorXd& y, int N, double lastWeight,
-                                const SpeedFun& speedfun, const rt::Value& speeddat);
+                                const SpeedFun& speedfun, const rt::Value& speeddat,
+                                const Eigen::MatrixXd* Hw = nullptr, Eigen::Index yRow = -1,
+                                const std::vector<std::uint64_t>* originHashes = nullptr,
+                                const std::vector<Eigen::MatrixXd>* originFlows = nullptr);
+
+// The round-off allowed below 0 in a combination's weights over the all-or-nothing solutions,
+// and the largest weight of one trial vector that a line-search solve may give.
+constexpr double kFeasibleWeightTol = 1e-9;
+constexpr double kMaxCombineWeight = 1e4;
+// The round-off allowed below 0 in a combination's volumes of one origin (trips).
+constexpr double kFeasibleFlowTol = 1e-6;
 
 // Most smaller-step repetitions of one line search; then the search returns as when the trial
 // vectors are within working precision.

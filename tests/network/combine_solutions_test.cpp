@@ -87,8 +87,11 @@ TEST(CombineSolutionsTest, SmallerStepsEndWithinWorkingPrecision) {
                   "Minimum of 2nd order approximated objective function implies "
                   "negative weights."),
             2u);
-  EXPECT_NEAR(r.V[0], 5, 1e-9);  // the volumes of the last solve
-  EXPECT_NEAR(r.V[1], 5, 1e-9);
+  // The last solve put a negative weight on y (5, 5 lies beyond the newest iterate, away from
+  // y): no flow of the trips, so the step is a zero step from the newest iterate.
+  EXPECT_EQ(r.V[0], 6);
+  EXPECT_EQ(r.V[1], 4);
+  EXPECT_EQ(r.weights, Eigen::Vector2d(1, 0));
   EXPECT_EQ(r.rejected, 0);
   EXPECT_EQ(r.lastWeight, 1);
 }

@@ -75,6 +75,34 @@ TEST(TtcomputeTest, PelvoTtfunAtZeroVolumesDiffersByLargetimeOnAccessEgress) {
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(a[0].numAt0(i) - a[1].numAt0(i), diff[i]);
 }
 
+// The travel-time function keeps its model of a record between calls: a record changed in
+// place, a copy changed, and records taking turns all get the times of their own contents.
+TEST(TtcomputeTest, PelvoTtfunFollowsEveryChangeOfItsRecord) {
+  Value C = pelmora::tolvaconstantes();
+  Value speeddat = Value::record(
+      {{"C", C}, {"lnks", linkTable({{10, 1, 0, 1000}, {4, 2, 0, 100}})}, {"speedflow", kCurves}});
+  const Value v = Value::col({500, 50});
+  auto direct = [&](const Value& d) {
+    return pelmora::ttcompute(d.field("C"), d.field("lnks"), d.field("speedflow"), v)[1];
+  };
+  EXPECT_TRUE(nettest::same(pelmora::pelvo_ttfun(v, speeddat)[1], Value::col({8, 4})));
+  Value copy = speeddat;
+  copy.fieldMut("lnks").setNumAt0(3 * 2 + 0, 20);  // first link's length 20 in the copy only
+  Value curves = speeddat;
+  curves.fieldMut("speedflow").setNumAt0(2 * 4 + 0, 25);  // class 1 at ratio 1: 25 km/h
+  Value slow = speeddat;
+  slow.fieldMut("C").setField("MINSPEED", Value(60));
+  for (int round = 0; round < 2; ++round)
+    for (const Value* d : {&speeddat, &copy, &curves, &slow, &speeddat}) {
+      SCOPED_TRACE(round);
+      EXPECT_TRUE(nettest::same(pelmora::pelvo_ttfun(v, *d)[1], direct(*d)));
+    }
+  EXPECT_TRUE(nettest::same(pelmora::pelvo_ttfun(v, copy)[1], Value::col({16, 4})));
+  speeddat.fieldMut("lnks").setNumAt0(7 * 2 + 0, 500);  // capacity 500 in place
+  EXPECT_TRUE(nettest::same(pelmora::pelvo_ttfun(v, speeddat)[1], direct(speeddat)));
+  EXPECT_TRUE(nettest::same(pelmora::pelvo_ttfun(v, speeddat)[1], Value::col({12, 4})));
+}
+
 TEST(TtcomputeTest, DelaysAndSpeedFactorsBoundByTheFreeFlowTime) {
   Value C = pelmora::tolvaconstantes();
   Value lnks = linkTable({{10, 1, 0, 1000}, {10, 1, 0, 1000}, {1, -1, 2, 0}});
