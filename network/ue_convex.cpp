@@ -140,6 +140,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
   // The table: trial flow vectors and the routing costs at each.
   std::vector<Eigen::VectorXd> Q, C, Qw;
   std::vector<int> Qsrc;  // the history column of each trial vector, -1 for the auxiliary one
+  int builds = 0;         // counts the changes of the table
   auto build = [&](bool wholeHistory) {
     dispdump(rt::format("Approximate travel time function at stepsize = %f", W));
     Eigen::VectorXd aux(y.size());
@@ -147,6 +148,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     Q.clear();
     Qw.clear();
     Qsrc.clear();
+    ++builds;
     if (wholeHistory) {
       for (Eigen::Index j = 0; j < k; ++j) {
         Q.emplace_back(H.col(j));
@@ -203,6 +205,13 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     return F;
   };
   Eigen::MatrixXd checkedOrigins;
+  std::vector<double> checkedLambda;
+  int checkedBuild = -1;
+  // The volumes per origin of the last tested combination serve its result.
+  auto originsFor = [&](const std::vector<double>& lambda) {
+    if (checkedBuild == builds && checkedLambda == lambda) return std::move(checkedOrigins);
+    return originsOf(lambda);
+  };
   auto producible = [&](const std::vector<double>& lambda, const Eigen::VectorXd& w) {
     for (double l : lambda)
       if (!(std::abs(l) <= kMaxCombineWeight)) return false;
@@ -210,6 +219,8 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     // Exact where the volumes per origin are kept: each origin's volumes are not negative.
     if (originFlows) {
       checkedOrigins = originsOf(lambda);
+      checkedLambda = lambda;
+      checkedBuild = builds;
       return checkedOrigins.size() == 0 || checkedOrigins.minCoeff() >= -kFeasibleFlowTol;
     }
     if (!originHashes) return false;
@@ -236,7 +247,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     dispdump(rt::format("Weight of last auxiliary solution: %f", w));
     if (last >= 1) w *= kFullStepBoost;
     CombineResult res{std::move(V), rejected, w, weightsOf(lambda), {}};
-    if (originFlows) res.originFlows = originsOf(lambda);
+    if (originFlows) res.originFlows = originsFor(lambda);
     return res;
   };
 
@@ -297,6 +308,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
       C.erase(C.begin());
       Qw.erase(Qw.begin());
       Qsrc.erase(Qsrc.begin());
+      ++builds;
       rejected = 1;
       dispdump(rt::format("Limit dimension of searched space to %d for current iteration", n - 1));
       continue;
@@ -318,7 +330,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
         // step is a zero step from the newest iterate.
         if (solveFeasible || producible(lambda, Vw)) {
           CombineResult res{std::move(V), rejected, lastWeight, Vw, {}};
-          if (originFlows) res.originFlows = originsOf(lambda);
+          if (originFlows) res.originFlows = originsFor(lambda);
           return res;
         }
         CombineResult res{newest, rejected, lastWeight, historyWeights(k - 1), {}};

@@ -1,0 +1,198 @@
+// Convergence of the user-equilibrium assignment: time and iterations to relative gaps 1e-3 ...
+// 1e-6 on generated grid networks with a speed-flow table of 100,000 rows, methods "affine" and
+// "convex", on one thread and on all. The argument `model` 0 gives the travel-time function as
+// the assignment receives it (its model of the table kept between calls); 1 builds the model
+// anew at every call, as before, for the share of the travel-time function side by side.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "network/netconst.h"
+#include "network/spttree.h"
+#include "network/ttcompute.h"
+#include "network/ue_convex.h"
+#include "runtime/console.h"
+#include "runtime/parallel.h"
+#include "testdata/lcg.h"
+
+namespace {
+
+using rt::Value;
+
+struct UeNet {
+  Value nds, lnks, zones, OD, speeddat;
+};
+
+// A side x side grid of two-way roads, `Z` zones at spread nodes with a full trip matrix, and
+// 1,000 speed-flow classes of 100 points each (free speeds 40 to 120 km/h, speed falling as
+// 1 / (1 + 0.15 (v/c)^4)). Capacities are 0.8 times the free-flow all-or-nothing volumes (at
+// least 300), so the equilibrium is congested everywhere the trips go.
+UeNet makeNet(int side, std::size_t Z) {
+  const std::size_t n = static_cast<std::size_t>(side) * side;
+  testdata::Lcg lcg(4242);
+  std::vector<std::int32_t> from, to;
+  std::vector<double> len;
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const int u = r * side + c;
+      auto add = [&](int v) {
+        from.push_back(u);
+        to.push_back(v);
+        len.push_back(0.3 + lcg.next24());
+      };
+      if (c + 1 < side) add(u + 1);
+      if (c > 0) add(u - 1);
+      if (r + 1 < side) add(u + side);
+      if (r > 0) add(u - side);
+    }
+  const std::size_t m = from.size();
+  const int classes = 1000, points = 100;
+  std::vector<double> cls(m), ff(m);
+  for (std::size_t l = 0; l < m; ++l) {
+    cls[l] = 1 + static_cast<double>(l % classes);
+    ff[l] = 60 * len[l] / (40 + 80.0 * (cls[l] - 1) / classes);
+  }
+  std::vector<std::int32_t> zoneRows(Z);
+  for (std::size_t z = 0; z < Z; ++z)
+    zoneRows[z] = static_cast<std::int32_t>(((z * n) / Z + (z % side)) % n);
+  std::vector<double> od(Z * Z);
+  for (auto& t : od) t = 2 + 8 * lcg.next24();
+  pelmora::SptNetwork net(n, from, to, ff);
+  pelmora::SptTrips trips{od.data(), Z, zoneRows};
+  std::vector<double> aon(m);
+  pelmora::spttreefunc(net, zoneRows, &trips, {nullptr, nullptr, aon.data(), nullptr});
+
+  UeNet u;
+  u.nds = Value::zeros(n, 3);
+  for (std::size_t i = 0; i < n; ++i) u.nds.setNumAt0(i, i + 1.0);
+  u.lnks = Value::zeros(m, 11);
+  for (std::size_t l = 0; l < m; ++l) {
+    const double row[11] = {l + 1.0,
+                            from[l] + 1.0,
+                            to[l] + 1.0,
+                            len[l],
+                            0,
+                            cls[l],
+                            0,
+                            std::max(300.0, 0.8 * aon[l]),
+                            1,
+                            1,
+                            1};
+    for (std::size_t k = 0; k < 11; ++k) u.lnks.setNumAt0(k * m + l, row[k]);
+  }
+  u.zones = Value::zeros(Z, 1);
+  for (std::size_t z = 0; z < Z; ++z) u.zones.setNumAt0(z, zoneRows[z] + 1.0);
+  u.OD = Value::zeros(Z, Z);
+  for (std::size_t k = 0; k < Z * Z; ++k) u.OD.setNumAt0(k, od[k]);
+  const std::size_t rows = static_cast<std::size_t>(classes) * points;
+  Value sf = Value::zeros(rows, 3);
+  for (int c = 0; c < classes; ++c)
+    for (int p = 0; p < points; ++p) {
+      const std::size_t i = static_cast<std::size_t>(c) * points + p;
+      const double x = p * 0.06, v0 = 40 + 80.0 * c / classes;
+      sf.setNumAt0(i, c + 1.0);
+      sf.setNumAt0(rows + i, x);
+      sf.setNumAt0(2 * rows + i, v0 / (1 + 0.15 * x * x * x * x));
+    }
+  u.speeddat = Value::record({{"C", pelmora::tolvaconstantes()},
+                              {"lnks", u.lnks},
+                              {"speedflow", sf},
+                              {"Speedfactvec", Value()},
+                              {"Delayvec", Value()}});
+  return u;
+}
+
+const UeNet& net(int which) {
+  static const UeNet small = makeNet(36, 390);   // 1,296 nodes, 5,040 links
+  static const UeNet large = makeNet(114, 860);  // 12,996 nodes, 51,528 links
+  return which == 0 ? small : large;
+}
+
+// state: network (0 small, 1 large), method (0 affine, 1 convex), threads, model (0 kept, 1 new).
+void ueConvergence(benchmark::State& state) {
+  const UeNet& u = net(static_cast<int>(state.range(0)));
+  const char* method = state.range(1) == 0 ? "affine" : "convex";
+  const int threads = static_cast<int>(state.range(2));
+  const bool rebuild = state.range(3) != 0;
+  const double maxiter = state.range(0) == 0 ? 600 : 150;
+  const Value option = Value::record(
+      {{"method", Value(method)}, {"maxiter", maxiter}, {"mindg", 1e-6}, {"maxdim", 10}});
+  double inSpeed = 0;
+  pelmora::SpeedFun f = [&](const Value& v, const Value& d) {
+    const auto t0 = std::chrono::steady_clock::now();
+    rt::ValueList r = rebuild ? pelmora::ttcompute(d.field("C"), d.field("lnks"),
+                                                   d.field("speedflow"), v, Value(), Value())
+                              : pelmora::pelvo_ttfun(v, d);
+    inSpeed += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+  };
+  // The status lines carry the elapsed time and the relative gap of every iteration.
+  const double targets[4] = {1e-3, 1e-4, 1e-5, 1e-6};
+  double at[4], iters[4];
+  int iteration = 1;
+  auto sink = [&](std::string_view line) {
+    double t = 0, rdg = 0;
+    const std::string s(line);
+    if (s.rfind(" Time: ", 0) != 0) return;
+    ++iteration;
+    const auto p = s.find("Current RDG: ");
+    if (std::sscanf(s.c_str(), " Time: %lf", &t) != 1 || p == std::string::npos) return;
+    if (std::sscanf(s.c_str() + p + 13, "%lf", &rdg) != 1) return;
+    for (int k = 0; k < 4; ++k)
+      if (rdg / 100 <= targets[k] && at[k] < 0) {
+        at[k] = t;
+        iters[k] = iteration;
+      }
+  };
+  const int before = rt::threadSetting();
+  rt::setThreadCount(threads);
+  auto previous = rt::Console::setSink(sink);
+  double total = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 4; ++k) at[k] = iters[k] = -1;
+    inSpeed = 0;
+    iteration = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto r = pelmora::ue_convex(option, u.zones, u.nds, u.lnks, u.zones, u.OD, Value(), 0, f,
+                                u.speeddat);
+    total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(r.BestDG);
+    state.counters["N"] = r.N;
+  }
+  rt::Console::setSink(previous);
+  rt::setThreadCount(before);
+  const char* names[4] = {"1e-3", "1e-4", "1e-5", "1e-6"};
+  for (int k = 0; k < 4; ++k) {
+    state.counters[std::string("s_") + names[k]] = at[k];
+    state.counters[std::string("it_") + names[k]] = iters[k];
+  }
+  state.counters["ttfun_share"] = total > 0 ? inSpeed / total : 0;
+  state.counters["links"] = static_cast<double>(u.lnks.rows());
+}
+
+const int kAll = static_cast<int>(std::thread::hardware_concurrency());
+
+void args(benchmark::internal::Benchmark* b) {
+  for (int netw : {0, 1})
+    for (int method : {0, 1})
+      for (int threads : {1, kAll})
+        for (int rebuild : {0, 1}) {
+          if (netw == 1 && threads == 1) continue;  // the large network on all cores only
+          b->Args({netw, method, threads, rebuild});
+        }
+}
+
+BENCHMARK(ueConvergence)
+    ->Apply(args)
+    ->ArgNames({"net", "convex", "threads", "rebuild"})
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
