@@ -5,10 +5,14 @@
 #include "mainwindow/banner.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/graphs.h"
+#include "mainwindow/guioptions.h"
 #include "mainwindow/menus.h"
 #include "mainwindow/network_utilities.h"
 #include "mainwindow/placement.h"
+#include "mainwindow/refresh.h"
+#include "mainwindow/viewer.h"
 #include "mainwindow/workspace.h"
+#include "mainwindow/workspacefiles.h"
 #include "runtime/registry.h"
 
 namespace pelmora {
@@ -32,6 +36,61 @@ void addCallback(const char* name, std::function<void(const ValueList&)> fn) {
     return {};
   });
 }
+
+// A callback taking (source, event) only.
+void addSourceEventCallback(const char* name, void (*fn)(const Value&, const Value&)) {
+  rt::Registry::add(name, -1, 0, [fn](const ValueList& a, int) -> ValueList {
+    fn(argAt(a, 0), argAt(a, 1));
+    return {};
+  });
+}
+
+void registerShellFunctions() {
+  rt::Registry::add("viewer", 0, 0, [](const ValueList&, int) -> ValueList {
+    viewer();
+    return {};
+  });
+  rt::Registry::add("probeshow", 2, 0, [](const ValueList& a, int) -> ValueList {
+    probeshow(a[0], a[1]);
+    return {};
+  });
+  rt::Registry::add("probechangesettings", 2, 0, [](const ValueList& a, int) -> ValueList {
+    probechangesettings(a[0], a[1]);
+    return {};
+  });
+  rt::Registry::add("updateview", -1, 0, [](const ValueList& a, int) -> ValueList {
+    std::vector<std::string> names;
+    for (std::size_t k = 2; k < a.size(); ++k) names.push_back(a[k].toString());
+    updateview(argAt(a, 0), argAt(a, 1), names);
+    return {};
+  });
+  rt::Registry::add("showgeotop", -1, 0, [](const ValueList& a, int) -> ValueList {
+    showgeotop(argAt(a, 0), argAt(a, 1), argAt(a, 2).scalarValue(), argAt(a, 3));
+    return {};
+  });
+  addSourceEventCallback("applic_close", applic_close);
+  addSourceEventCallback("applic_exit", applic_exit);
+  addSourceEventCallback("WGB_save", WGB_save);
+  addSourceEventCallback("WGB_savejob", WGB_savejob);
+  addSourceEventCallback("SIM_batch", SIM_batch);
+  rt::Registry::add("toggleopt", 3, 0, [](const ValueList& a, int) -> ValueList {
+    toggleopt(a[0], a[1], a[2].toString());
+    return {};
+  });
+  rt::Registry::add("WGB_new", 3, 0, [](const ValueList& a, int) -> ValueList {
+    WGB_new(a[0], a[1], a[2].isTrue());
+    return {};
+  });
+  rt::Registry::add("WGB_open", 3, 0, [](const ValueList& a, int) -> ValueList {
+    WGB_open(a[0], a[1], static_cast<int>(a[2].scalarValue()));
+    return {};
+  });
+  rt::Registry::add("WGBlock", 3, 0, [](const ValueList& a, int) -> ValueList {
+    WGBlock(a[0], a[1], a[2].scalarValue());
+    return {};
+  });
+}
+
 }  // namespace
 
 void registerMainwindowFunctions() {
@@ -90,6 +149,7 @@ void registerMainwindowFunctions() {
     rt::Registry::add(b.name, 0, 1,
                       [app](const ValueList&, int) -> ValueList { return {exetimestamp(app)}; });
   }
+  registerShellFunctions();
 }
 
 }  // namespace pelmora

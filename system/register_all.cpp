@@ -20,7 +20,7 @@ const LayerRegistration kLayers[] = {
     {"backgroundmap", registerBackgroundmapFunctions, {}},
     {"probesim", registerProbesimFunctions, {}},
     {"plotting", registerPlottingFunctions, {}},
-    {"mainwindow", registerMainwindowFunctions, {}},
+    {"mainwindow", registerMainwindowFunctions, kMainwindowNamesCalled},
     {"batch", registerBatchFunctions, {}},
 };
 

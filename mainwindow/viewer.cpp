@@ -1,0 +1,129 @@
+#include "mainwindow/viewer.h"
+
+#include <filesystem>
+
+#include "graphics/object.h"
+#include "mainwindow/constants.h"
+#include "mainwindow/mainfig.h"
+#include "mainwindow/refresh.h"
+#include "mainwindow/workspace.h"
+#include "mainwindow/workspacefiles.h"
+#include "runtime/globals.h"
+#include "runtime/registry.h"
+
+namespace pelmora {
+
+namespace {
+
+using rt::Value;
+namespace fs = std::filesystem;
+
+class HiddenHandles {
+ public:
+  HiddenHandles() : saved_(gfx::get(0, "ShowHiddenHandles")) {
+    gfx::set(0, "ShowHiddenHandles", Value("on"));
+  }
+  ~HiddenHandles() {
+    try {
+      gfx::set(0, "ShowHiddenHandles", saved_);
+    } catch (...) {
+    }
+  }
+  HiddenHandles(const HiddenHandles&) = delete;
+  HiddenHandles& operator=(const HiddenHandles&) = delete;
+
+ private:
+  Value saved_;
+};
+
+void banner(const Value& C) {
+  const char* name = C.field("APPLICATION").scalarValue() == 2
+                         ? "exetimestamp_karvest_network_viewer"
+                         : "exetimestamp_travone";
+  if (rt::Registry::has(name)) rt::Registry::feval(name, {}, 0);
+}
+
+// The update trees, the full redraw and the window shown.
+void showWorkspace(gfx::Handle hwin) {
+  gfx::setappdata(hwin, "GUIstrctSetting", settings2probe());
+  gfx::setappdata(hwin, "GUIstrctData", data2probe());
+  const Value u = gfx::get(hwin, "UserData");
+  probeshow(u.field("ud").field("data"), Value("all"));
+  gfx::set(hwin, "Visible", Value("on"));
+}
+
+}  // namespace
+
+const std::vector<std::string>& viewerGlobals() {
+  static const std::vector<std::string> g = {"ApplicConstantes",
+                                             "CC",
+                                             "CMDSTR",
+                                             "CURERASE",
+                                             "CURX",
+                                             "CURXD",
+                                             "CURY",
+                                             "CURYD",
+                                             "DUMPSTR",
+                                             "GCA",
+                                             "GLOBALRETURNVALUE",
+                                             "Gnetwork",
+                                             "HPROBEMAINWIN",
+                                             "WBDGL",
+                                             "WBMGL",
+                                             "WBUGL",
+                                             "constantglobals",
+                                             "cur_pointer",
+                                             "globalresultfile",
+                                             "h1",
+                                             "h2",
+                                             "h3",
+                                             "hmain",
+                                             "timeofcommit",
+                                             "udatanextx",
+                                             "udatanexty",
+                                             "udataprevx",
+                                             "udataprevy",
+                                             "x1"};
+  return g;
+}
+
+void viewer() {
+  viewer(probeconstant());
+}
+
+void viewer(const Value& C) {
+  rt::Globals::set("ApplicConstantes", C);
+  HiddenHandles shown;
+  gfx::Handle hwin = findMainWindow();
+  rt::Globals::set("HPROBEMAINWIN", hwin == 0 ? Value() : Value(hwin));
+  if (hwin == 0) {
+    banner(C);
+    hwin = create_fig(C);
+    rt::Globals::set("HPROBEMAINWIN", Value(hwin));
+    try {
+      showWorkspace(hwin);
+    } catch (...) {
+      // A start that fails leaves no window behind, and the autosave file stays for the next
+      // start to take over: the window goes without its end-of-program steps.
+      if (gfx::ishandle(hwin)) {
+        gfx::set(hwin, "DeleteFcn", Value());
+        gfx::deleteObject(hwin);
+      }
+      rt::Globals::set("HPROBEMAINWIN", Value());
+      throw;
+    }
+    return;
+  } else {
+    if (check_exit() == -1) return;
+    // The autosave file of this session belongs to the workspace being replaced: it must not
+    // be taken over as a recovered workspace.
+    std::error_code ec;
+    fs::remove(fs::current_path() / C.field("autosave").toString(), ec);
+    gfx::set(hwin, "UserData", emptyu(C));
+    // The new workspace has no file yet.
+    gfx::set(hwin, "Name", Value("Pelmora"));
+  }
+  showWorkspace(hwin);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,34 @@
+// Opening and saving the workspace of the main window, the close question asked before a
+// workspace is replaced or the program ends, and the workspace callbacks of the menus and the
+// toolbar.
+//
+// Window state is suspended only around the file operation itself and restored on every path;
+// a read or write that fails leaves the record, its file name, its commit state, the window
+// title and the autosave file as they were, and the error passes on to the caller.
+#pragma once
+
+#include "runtime/value.h"
+
+namespace pelmora {
+
+// mode: 1 workspace file, 3 job file, 4 national model, 5 study area Rotterdam, 6 study area
+// Breda-Tilburg.
+void load_data(int mode);
+// 1 once a file was written, 0 when the dialog was cancelled (or there was nothing to save).
+int save_data();
+// 0 nothing to save, 1 saved, 2 "No", -1 cancel: the caller must not replace the workspace or
+// end. A question closed without an answer and a "Yes" whose save did not happen count as
+// cancel.
+int check_exit();
+
+void WGB_open(const rt::Value& source, const rt::Value& event, int mode);
+void WGB_save(const rt::Value& source, const rt::Value& event);
+void WGB_savejob(const rt::Value& source, const rt::Value& event);
+void WGBlock(const rt::Value& source, const rt::Value& event, double value);
+void SIM_batch(const rt::Value& source, const rt::Value& event);
+
+// The name of a workspace file a job file or prepared file is saved under: its name without the
+// last four characters, with the extension "wrk".
+std::string workspaceNameOf(const std::string& file);
+
+}  // namespace pelmora
