@@ -1,0 +1,169 @@
+// The viewer's program table, its start through the main routine and the built program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "graphics/events.h"
+#include "graphics/object.h"
+#include "graphics/qt/gui_main.h"
+#include "graphics_qt/qt_fixture.h"
+#include "mainwindow/refresh.h"
+#include "programs/viewer/program.h"
+#include "runtime/errors.h"
+#include "runtime/prefs.h"
+#include "runtime/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a test in an empty working directory of its own.
+class InTempDir {
+ public:
+  InTempDir() : old_(fs::current_path()) {
+    dir_ = fs::temp_directory_path() /
+           ("pelmora_viewer_" + std::to_string(::getpid()) + "_" + std::to_string(count_++));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    rt::setPrefDir(dir_.string());
+  }
+  ~InTempDir() {
+    fs::current_path(old_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const fs::path& path() const { return dir_; }
+
+ private:
+  static inline int count_ = 0;
+  fs::path old_, dir_;
+};
+
+class ViewerProgram : public qtkit::QtTest {};
+
+TEST_F(ViewerProgram, TheTableHoldsEveryNameCalledByNameAndTheGlobals) {
+  const rt::ProgramTable t = pelmora::viewerProgramTable();
+  ASSERT_FALSE(t.functions.empty());
+  EXPECT_EQ(t.functions.front().name, "viewer");
+  EXPECT_EQ(t.functions.front().nargin, 0);
+  EXPECT_EQ(t.functions.front().nargout, 0);
+  std::set<std::string> names;
+  for (const auto& f : t.functions) names.insert(f.name);
+  EXPECT_EQ(names.size(), t.functions.size());
+  // Provided by layers that are not part of this build yet; the list only shrinks.
+  const std::set<std::string> pending = {};
+  for (const char* n : {"viewer",
+                        "probeconstant",
+                        "zoomtool",
+                        "rbline",
+                        "linedit",
+                        "linkinfo",
+                        "nodeinfo",
+                        "redisplay",
+                        "vokresize",
+                        "func_shiftlnk",
+                        "autumn",
+                        "bone",
+                        "colorcube",
+                        "cool",
+                        "copper",
+                        "flag",
+                        "hot",
+                        "lines",
+                        "pink",
+                        "prism",
+                        "summer",
+                        "winter",
+                        "numlines",
+                        "uigetfiles",
+                        "dataread",
+                        "icon",
+                        "uigetfolder_win32",
+                        "probeshow",
+                        "updateview",
+                        "exetimestamp_travone",
+                        "exetimestamp_karvest_network_viewer",
+                        "dxfplot",
+                        "preparejob",
+                        "batchrun",
+                        "define_contour",
+                        "define_antenna"}) {
+    if (pending.count(n)) continue;
+    EXPECT_TRUE(names.count(n)) << n;
+  }
+  for (const std::string& n : pending)
+    if (names.count(n)) ADD_FAILURE() << n << " is provided now: take it off the pending list";
+  EXPECT_EQ(t.globals.size(), 29u);
+  EXPECT_EQ(std::set<std::string>(t.globals.begin(), t.globals.end()).size(), 29u);
+  for (const char* g : {"ApplicConstantes", "HPROBEMAINWIN", "timeofcommit", "DUMPSTR", "x1"})
+    EXPECT_NE(std::find(t.globals.begin(), t.globals.end(), g), t.globals.end()) << g;
+}
+
+TEST_F(ViewerProgram, AFailureInTheFirstRedrawLeavesNoWindowAndExitCodeOne) {
+  InTempDir wd;
+  console.clear();
+  pelmora::setRefreshPart("triplist",
+                          [](pelmora::RefreshContext&) { throw rt::Error("trip list failed"); });
+  const int rc =
+      gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable());
+  pelmora::setRefreshPart("triplist", {});
+  EXPECT_EQ(rc, 1);
+  EXPECT_TRUE(gfx::findall({rt::Value("Type"), rt::Value("figure")}).empty());
+  bool printed = false;
+  for (const auto& l : console.lines()) printed |= l.find("trip list failed") != std::string::npos;
+  EXPECT_TRUE(printed);
+}
+
+TEST_F(ViewerProgram, TheMainWindowShowsAndTheProgramEndsWhenItIsClosed) {
+  InTempDir wd;
+  console.clear();
+  std::string visible;
+  QTimer::singleShot(50, [&] {
+    const auto hs = gfx::findByTag("PROBEWINTAG", 0, true);
+    if (hs.empty()) return;
+    visible = gfx::get(hs.front(), "Visible").toString();
+    gfx::requestClose(hs.front());
+  });
+  EXPECT_EQ(gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable()),
+            0);
+  EXPECT_EQ(visible, "on");
+  EXPECT_TRUE(gfx::findByTag("PROBEWINTAG", 0, true).empty());
+  EXPECT_TRUE(fs::exists(wd.path() / "viewsettings.stt"));
+}
+
+TEST_F(ViewerProgram, TheBuiltProgramStartsAndKeepsRunning) {
+  InTempDir wd;
+  const fs::path out = wd.path() / "out.txt";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(127);
+    ::dup2(::fileno(stdout), 2);
+    ::execl(PELMORA_VIEWER_EXE, "viewer", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  int status = 0;
+  const pid_t done = ::waitpid(pid, &status, WNOHANG);
+  if (done == 0) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, &status, 0);
+  }
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(done, 0) << text;
+  EXPECT_NE(text.find("         Application : Travone"), std::string::npos) << text;
+  EXPECT_NE(text.find("      Exe time stamp : "), std::string::npos);
+  EXPECT_TRUE(fs::exists(wd.path() / "initglobals.stt"));
+}
+
+}  // namespace
