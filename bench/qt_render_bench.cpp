@@ -12,8 +12,8 @@
 #include "graphics/register.h"
 #include "plotting/redisplay.h"
 #include "plotting/shownet.h"
-#include "tests/plotting/netplot_fixture.h"
 #include "testdata/lcg.h"
+#include "tests/plotting/netplot_fixture.h"
 
 namespace {
 

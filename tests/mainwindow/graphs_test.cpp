@@ -168,7 +168,9 @@ TEST_F(ComparisonGraphsTest, RouteGraphFollowsOneSearchPerPair) {
       EXPECT_EQ(labelOf(p[i]), rt::format("Origin=%d Destination=%d", o, d));
       EXPECT_NEAR(x(p[i]), sx, 1e-9);
       EXPECT_NEAR(y(p[i]), sy, 1e-9);
-      if (o == d) EXPECT_EQ(x(p[i]), 0);
+      if (o == d) {
+        EXPECT_EQ(x(p[i]), 0);
+      }
       ++i;
     }
   const Handle ax =
