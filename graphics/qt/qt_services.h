@@ -1,5 +1,6 @@
 // The Qt implementations of the model's service interfaces: event loop, clock, dialogs and
-// printer. install() (realisation.h) puts them in place.
+// printer. install() (realisation.h) puts them in place. services.cpp implements the event loop,
+// the clock and installServices(); dialogs_qt.cpp the dialogs; printer_qt.cpp the printer.
 #pragma once
 
 #include <memory>

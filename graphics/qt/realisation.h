@@ -4,6 +4,10 @@
 // event loop, at drawnow, or when syncWindows() is called); what the user does goes back
 // through the model's event entry points.
 //
+// model_listener.cpp implements installation, the listener and the look-ups of widgets;
+// figure_window.cpp implements the geometry conversions and the windows themselves
+// (figure_window.h).
+//
 // Geometry: model positions are [left bottom width height] with y upward. A figure's Position
 // is its client area (below the menu bar) on a screen whose lower-left pixel is (1, 1); a
 // control's Position is relative to the figure's lower-left corner (0, 0).
