@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "mainwindow/network_utilities.h"
 #include "network/workspace_fixture.h"
 #include "runtime/matfile.h"
@@ -37,17 +38,7 @@ Value assigned() {
 
 class FlowExportsTest : public ::testing::Test {
  protected:
-  FlowExportsTest() {
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pelmora_flows_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
-    rt::setPrefDir(dir_.string());
-  }
-  ~FlowExportsTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  FlowExportsTest() { rt::setPrefDir(dir_.string()); }
   std::string file(const std::string& n) const { return (dir_ / n).string(); }
   static std::string read(const std::string& f) {
     std::ifstream in(f, std::ios::binary);
@@ -61,7 +52,8 @@ class FlowExportsTest : public ::testing::Test {
   }
 
   gfxkit::Session s_;
-  std::filesystem::path dir_;
+  testkit::ScratchFolder scratch_{"flows"};
+  const std::filesystem::path dir_ = scratch_.dir();
 };
 
 TEST_F(FlowExportsTest, ExportKinds) {

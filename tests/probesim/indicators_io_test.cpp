@@ -9,6 +9,7 @@
 
 #include "kit/error_text.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "network/spttree.h"
 #include "probesim/estimation.h"
 #include "probesim/indicators.h"
@@ -56,14 +57,11 @@ Value fixedPathGrid() {
 }
 
 struct Jobs {
-  std::filesystem::path dir;
+  testkit::ScratchFolder scratch{"jobs"};
+  const std::filesystem::path dir = scratch.dir();
   std::string jobA, jobB;
   Value net;
   Jobs() {
-    dir = std::filesystem::temp_directory_path() /
-          ("pelmora_jobs_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
     Value si = pelmora::emptysiminput();
     si.setField("probGSM", 1);
     si.setField("minsample", 2);
@@ -73,7 +71,6 @@ struct Jobs {
     siB.removeField("minsample");
     jobB = write("jobB", net, siB);
   }
-  ~Jobs() { std::filesystem::remove_all(dir); }
   std::string write(const std::string& name, const Value& network, const Value& siminput) const {
     Value ud = Value::record(
         {{"timeofchange", 0}, {"locked", 1}, {"network", network}, {"siminput", siminput}});

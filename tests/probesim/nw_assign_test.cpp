@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "network/assign_action.h"
 #include "network/net_test_util.h"
 #include "network/pelvooption.h"
@@ -25,13 +26,8 @@ const char* const kResults[] = {"ue_volumes", "ue_Origvolumes", "ue_Origfactors"
 
 // The import options of an empty control file, with a short assignment.
 Value options() {
-  const std::string p = (std::filesystem::temp_directory_path() /
-                         ("pelmora_assign_" + std::to_string(::getpid()) + ".ctr"))
-                            .string();
-  std::ofstream(p) << "MAXITER 5\n";
-  Value O = pelmora::pelvooption(p);
-  std::filesystem::remove(p);
-  return O;
+  const testkit::ScratchFolder dir("assign");
+  return pelmora::pelvooption(dir.write("options.ctr", "MAXITER 5\n"));
 }
 
 // The 3 x 3 grid with three zones as an import leaves it: no assignment results, zeros on the

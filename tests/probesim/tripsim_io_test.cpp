@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
 #include "runtime/matfile.h"
@@ -19,12 +20,10 @@ TEST(SimResultFileTest, ResultRoundTripsWithFieldsOrderAndClasses) {
   rt::resetRandomGenerators();
   const Value r = pelmora::maketrips(assignedkit::grid3x3(), pelmora::emptysiminput());
   ASSERT_FALSE(r.isEmpty());
-  const auto path = (std::filesystem::temp_directory_path() /
-                     ("simresult_" + std::to_string(::getpid()) + ".mat"))
-                        .string();
+  const testkit::ScratchFolder dir("simresult");
+  const std::string path = dir.path("simresult.mat");
   rt::saveMat(path, {{"simresult", r}, {"siminput", pelmora::emptysiminput()}});
   const rt::NamedValues back = rt::loadMat(path);
-  std::filesystem::remove(path);
   ASSERT_EQ(back.size(), 2u);
   const Value& s = back[0].second;
   EXPECT_EQ(s.fieldNames(), r.fieldNames());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/scratch.h"
 #include "runtime/bmp.h"
 #include "runtime/matfile.h"
 #include "runtime/textscan.h"
@@ -116,15 +117,9 @@ constexpr int kRounds = 4000;
 
 class FuzzTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_fuzz_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string file(const std::string& n) const { return (dir_ / n).string(); }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"fuzz"};
+  const fs::path dir_ = scratch_.dir();
 };
 
 TEST_F(FuzzTest, DamagedMatFilesReadOrRaise) {

@@ -13,6 +13,7 @@
 
 #include "kit/error_text.h"
 #include "kit/file_limit.h"
+#include "kit/scratch.h"
 #include "runtime/matfile.h"
 
 namespace {
@@ -26,14 +27,6 @@ using testkit::errorOf;
 
 class MatFileDamageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_matdamage_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string file(const std::string& name) const { return (dir_ / name).string(); }
   static std::string readBytes(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -49,7 +42,8 @@ class MatFileDamageTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"matdamage"};
+  const fs::path dir_ = scratch_.dir();
 };
 
 Value noise(std::size_t n) {

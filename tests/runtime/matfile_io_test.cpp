@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "kit/error_text.h"
+#include "kit/scratch.h"
 #include "runtime/inflate.h"
 #include "runtime/matfile.h"
 
@@ -69,14 +70,6 @@ std::string difference(const Value& a, const Value& b, const std::string& at = "
 // A directory of its own for each test, removed afterwards.
 class MatFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_matfile_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string file(const std::string& name) const { return (dir_ / name).string(); }
   static std::string readBytes(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
@@ -92,7 +85,8 @@ class MatFileTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"matfile"};
+  const fs::path dir_ = scratch_.dir();
 };
 
 template <class T>

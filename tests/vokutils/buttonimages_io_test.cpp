@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/scratch.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/matfile.h"
@@ -79,11 +80,6 @@ class ButtonImagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     old = rt::pwd();
-    dir = fs::temp_directory_path() /
-          ("pelmora_buttons_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     rt::cd(dir.string());
     savedDirs = buttonImageDirs();
     setButtonImageDirs({});
@@ -94,11 +90,11 @@ class ButtonImagesTest : public ::testing::Test {
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
     for (const auto& e : fs::recursive_directory_iterator(dir))
       if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir);
   }
   std::string full(const std::string& name) const { return (dir / name).string(); }
   std::string old;
-  fs::path dir;
+  testkit::ScratchFolder scratch{"buttons"};
+  const fs::path dir = scratch.dir();
   std::vector<std::string> savedDirs;
 };
 

@@ -1,7 +1,6 @@
 #include "vokutils/fieldtypes.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include "runtime/files.h"
 #include "runtime/prefs.h"
 #include "tests/kit/gfx_test_kit.h"
+#include "tests/kit/scratch.h"
 #include "vokutils/filedialogs.h"
 #include "vokutils/options.h"
 #include "vokutils/vokparse.h"
@@ -28,19 +28,12 @@ Value record(std::initializer_list<std::pair<std::string, Value>> fields) {
 class FieldTypesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_fieldtypes_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "work");
     rt::setPrefDir(dir_.string());
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string work() const { return (dir_ / "work").string(); }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"fieldtypes"};
+  const fs::path dir_ = scratch_.dir();
   gfxkit::Session s_;
 };
 

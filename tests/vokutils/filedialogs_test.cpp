@@ -1,7 +1,6 @@
 #include "vokutils/filedialogs.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "tests/kit/gfx_test_kit.h"
+#include "tests/kit/scratch.h"
 
 namespace {
 
@@ -22,17 +22,9 @@ using rt::Value;
 class FileDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("pelmora_dialogs_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "prefs");
     fs::create_directories(root_ / "work");
     rt::setPrefDir((root_ / "prefs").string());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
   std::string dir(const std::string& sub = "work") const { return (root_ / sub).string() + "/"; }
   std::string touch(const std::string& name) const {
@@ -44,7 +36,8 @@ class FileDialogsTest : public ::testing::Test {
     const auto l = s_.lines();
     return static_cast<int>(std::count(l.begin(), l.end(), "\a"));
   }
-  fs::path root_;
+  testkit::ScratchFolder scratch_{"dialogs"};
+  const fs::path root_ = scratch_.dir();
   gfxkit::Session s_;
 };
 

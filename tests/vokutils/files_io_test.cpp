@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/scratch.h"
 #include "vokutils/files.h"
 
 namespace {
@@ -18,17 +19,10 @@ using rt::Value;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_files_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  // A test may leave the folder unreadable; the scratch folder can go only once it is not.
   void TearDown() override {
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, ec);
-    fs::remove_all(dir_, ec);
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   void write(const std::string& name, const std::string& bytes) const {
@@ -38,7 +32,8 @@ class FilesTest : public ::testing::Test {
     std::ifstream in(path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"files"};
+  const fs::path dir_ = scratch_.dir();
 };
 
 TEST_F(FilesTest, FileModeAnswersTwoForReadableFiles) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "kit/error_text.h"
+#include "kit/scratch.h"
 #include "runtime/matfile.h"
 #include "vokutils/files.h"
 
@@ -19,14 +19,12 @@ using rt::Value;
 class LoadCmpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("pelmora_load_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     wrk_ = (dir_ / "f.wrk").string();
     rt::saveMat(wrk_, {{"ud", Value::record({{"locked", Value(1)}})},
                        {"batchcommand", Value::record({{"gentrips", Value(4)}})}});
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"load"};
+  const fs::path dir_ = scratch_.dir();
   std::string wrk_;
 };
 

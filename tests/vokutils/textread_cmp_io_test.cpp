@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "kit/scratch.h"
 #include "runtime/console.h"
 #include "vokutils/files.h"
 
@@ -15,20 +14,11 @@ using rt::Value;
 
 class TextreadCmpTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_textread_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string file(const std::string& name, const std::string& bytes) const {
-    const std::string p = (dir_ / name).string();
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
+    return scratch_.write(name, bytes);
   }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"textread"};
+  const fs::path dir_ = scratch_.dir();
 };
 
 TEST_F(TextreadCmpTest, MissingFilesAreReportedWithTheirExistCode) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "runtime/dates.h"
 #include "runtime/matfile.h"
 #include "vokutils/undo.h"
@@ -17,15 +17,11 @@ using rt::Value;
 class TimedBackupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("undo_backup_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     file = (dir / "viewautosave.tmp").string();
     win = gfx::figure({Value("Pointer"), Value("crosshair")});
     // Every window that the change opens is recorded with its settings at that moment.
     session.atNextEvent("Waitbar", [this] { record(); });
   }
-  void TearDown() override { fs::remove_all(dir); }
   void record() {
     const gfx::Handle h = session.byTag("Waitbar");
     windows.push_back(gfx::get(h, "Name").toString() + "/" + gfx::get(h, "WindowStyle").toString() +
@@ -37,7 +33,8 @@ class TimedBackupTest : public ::testing::Test {
   }
 
   gfxkit::Session session;
-  fs::path dir;
+  testkit::ScratchFolder scratch{"undo_backup"};
+  const fs::path dir = scratch.dir();
   std::string file;
   gfx::Handle win = 0;
   std::vector<std::string> windows;
