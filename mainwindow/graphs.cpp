@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "backgroundmap/antenna_geometry.h"
@@ -11,10 +12,12 @@
 #include "graphics/waiting.h"
 #include "network/linkclass.h"
 #include "network/spttree.h"
+#include "network/table_view.h"
 #include "plotting/plot_net.h"
 #include "plotting/print2file.h"
 #include "plotting/zoomtool.h"
 #include "probesim/estimation.h"
+#include "probesim/records.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -58,10 +61,10 @@ bool lacksEstimate(const Value& sr, const std::string& title) {
   return true;
 }
 
-std::vector<double> column(const Value& m, std::size_t c) {
-  std::vector<double> out(m.rows());
-  for (std::size_t r = 0; r < m.rows(); ++r) out[r] = m(r + 1, c);
-  return out;
+// Column c of a stored table, by its name, copied out.
+std::vector<double> column(const TableView& table, std::size_t c) {
+  const std::span<const double> v = table.col(c);
+  return {v.begin(), v.end()};
 }
 
 // Link rows (1-based) of a class of getlinktype's result.
@@ -164,7 +167,8 @@ void SIM_showlink(const Value&, const Value&, double TEST, double CATEGORY) {
   const std::vector<double> simTT = sr.field("simTT").toDoubles();
   const std::vector<double> rows =
       classRows(getlinktype(lnks, sr.field("simFlows")), static_cast<int>(CATEGORY));
-  const std::vector<double> count = column(est, 1), estTT = column(est, 2);
+  const TableView estimate(est, kEstimateTable);
+  const std::vector<double> count = column(estimate, ESTCOUNT), estTT = column(estimate, ESTTIME);
   for (double r : rows)
     if (r < 1 || r > static_cast<double>(std::min({count.size(), simTT.size(), lnks.rows()})))
       throw rt::Error("Index exceeds matrix dimensions.");
@@ -204,8 +208,9 @@ void SIM_showroute(const Value&, const Value&) {
   if (lacksEstimate(sr, "Show route results")) return;
   const Value est = sr.field("estimate");
   std::vector<double> ref = sr.field("simTT").toDoubles();
-  std::vector<double> estTT = column(est, 2);
-  const std::vector<double> count = column(est, 1);
+  const TableView estimate(est, kEstimateTable);
+  std::vector<double> estTT = column(estimate, ESTTIME);
+  const std::vector<double> count = column(estimate, ESTCOUNT);
   const std::size_t m = std::min({ref.size(), estTT.size(), count.size()});
   for (std::size_t l = 0; l < m; ++l)
     if (count[l] < 4) ref[l] = estTT[l] = 0;
@@ -218,7 +223,8 @@ void SIM_showroute(const Value&, const Value&) {
   // One tree per origin: the search settles nodes in the order a search per pair would, so the
   // path read back from the tree to each destination is that pair's shortest path.
   const SptProblem p = sptprepare({network.field("origs"), nds, lnks}, false);
-  std::vector<double> ids = nds.isEmpty() ? std::vector<double>{} : column(nds, 1);
+  std::vector<double> ids =
+      nds.isEmpty() ? std::vector<double>{} : column(TableView(nds, kNodeTable), NDSID);
   auto rowOf = [&](double id) -> std::int32_t {
     const auto it = std::find(ids.begin(), ids.end(), id);
     return it == ids.end() ? -1 : static_cast<std::int32_t>(it - ids.begin());

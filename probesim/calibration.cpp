@@ -12,6 +12,7 @@
 #include "network/netconst.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
+#include "network/table_view.h"
 #include "network/ue_convex.h"
 #include "probesim/kernel_util.h"
 #include "runtime/console.h"
@@ -208,7 +209,8 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
   Renumbered r = renumber(nds, lnks, origs, destis);
   const std::size_t N = r.nds.rows(), L = r.lnks.rows(), O = r.origs.numel();
   const std::size_t D = r.destis.numel();
-  const auto A = nodeColumn(r.lnks, LNKFROM, N), B = nodeColumn(r.lnks, LNKTO, N);
+  const TableView links(r.lnks, kLinkTable);
+  const auto A = nodeRows(links, LNKFROM, N), B = nodeRows(links, LNKTO, N);
   const auto orig = nodeList(r.origs, N, "Origin");
   const auto dest = nodeList(r.destis, N, "Destination");
   requireMatrix(OD, "The OD matrix");

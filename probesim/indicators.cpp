@@ -4,12 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <span>
 
 #include "graphics/object.h"
 #include "graphics/progress.h"
 #include "network/linkclass.h"
 #include "network/netconst.h"
 #include "network/sptas.h"
+#include "network/table_view.h"
 #include "network/ttcompute.h"
 #include "probesim/estimation.h"
 #include "probesim/origintree.h"
@@ -262,13 +264,6 @@ rt::Value performance_spec(const rt::Value& nw, const std::vector<std::size_t>& 
   return rt::Value::record(fields);
 }
 
-// Column c (1-based, by its name) of a numeric table.
-std::vector<double> column(const rt::Value& m, std::size_t c) {
-  std::vector<double> out(m.rows());
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = m.numAt0(colStart(c, m.rows()) + i);
-  return out;
-}
-
 }  // namespace
 
 rt::Value performance_link(const std::vector<double>& x, const std::vector<double>& y) {
@@ -299,7 +294,9 @@ rt::Value performance1(const rt::Value& nw, const std::string& name, rt::Value s
   const rt::Value& sr = nw.field("simresult");
   const rt::Value& estimate = sr.field("estimate");
   if (estimate.rows() != L) rt::raise("The estimate matrix must have one row per link");
-  std::vector<double> t_est = column(estimate, ESTTIME);
+  const TableView estimates(estimate, kEstimateTable);
+  const std::span<const double> estTime = estimates.col(ESTTIME);
+  std::vector<double> t_est(estTime.begin(), estTime.end());
   const std::vector<double> t_true = sr.field("simTT").toDoubles();
   const std::vector<double> t_ref =
       ttcompute(tolvaconstantes(), lnks, nw.field("speedflow"), rt::Value::zeros(L, 1))

@@ -1,14 +1,17 @@
 // Helpers shared by the kernels of this folder: checked conversion of record columns to
-// 0-based index arrays, and the parallel loop over origins.
+// 0-based index arrays, and the parallel loop over origins. Columns of the link table are read
+// through its TableView (network/table_view.h): nodeRows turns one into node rows.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "network/netconst.h"
 #include "network/spttree.h"
+#include "network/table_view.h"
 #include "runtime/format.h"
 #include "runtime/parallel.h"
 #include "runtime/value.h"
@@ -22,8 +25,23 @@ inline void requireMatrix(const rt::Value& v, const char* what) {
   if (v.ndims() != 2) rt::raise("%s must be a two-dimensional matrix", what);
 }
 
-// Column k (1-based, LNKFROM or LNKTO) of a link table as 0-based node rows, each checked against
-// the node count.
+// Column k (LNKFROM or LNKTO) of a link table as 0-based node rows, each checked against the node
+// count.
+inline std::vector<std::int32_t> nodeRows(const TableView& links, std::size_t k,
+                                          std::size_t nodes) {
+  const std::span<const double> column = links.col(k);
+  std::vector<std::int32_t> out(column.size());
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    const double x = column[i];
+    if (!(x >= 1 && x <= static_cast<double>(nodes)) || x != std::floor(x))
+      rt::raise("Link row %d refers to node %g, which is not in the node table", i + 1, x);
+    out[i] = static_cast<std::int32_t>(x) - 1;
+  }
+  return out;
+}
+
+// The same from the stored link table, checked for its shape first; the map matching and the link
+// map still read their tables this way.
 inline std::vector<std::int32_t> nodeColumn(const rt::Value& lnks, std::size_t k,
                                             std::size_t nodes) {
   requireMatrix(lnks, "The link table");

@@ -10,6 +10,7 @@
 #include "network/odcost.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
+#include "network/table_view.h"
 #include "probesim/kernel_util.h"
 #include "runtime/format.h"
 
@@ -85,7 +86,10 @@ Star starFromValue(const rt::Value& star, std::size_t links) {
 
 rt::Value makestar(const rt::Value& nds, const rt::Value& lnks) {
   std::size_t N = nds.rows();
-  return starToValue(buildStar(N, nodeColumn(lnks, LNKFROM, N), nodeColumn(lnks, LNKTO, N)));
+  requireMatrix(lnks, "The link table");
+  if (lnks.cols() < LNKTO) rt::raise("The links table should at least have 3 columns");
+  const TableView links(lnks, kLinkTable);
+  return starToValue(buildStar(N, nodeRows(links, LNKFROM, N), nodeRows(links, LNKTO, N)));
 }
 
 // ---- backward loading and forward times ---------------------------------------------------------
@@ -95,7 +99,8 @@ rt::Value hb2flows(const rt::Value& origs, const rt::Value& nds, const rt::Value
                    const rt::Value& BWlinks) {
   Renumbered r = renumber(nds, lnks, origs, destis);
   const std::size_t N = r.nds.rows(), L = r.lnks.rows(), O = factors.cols();
-  const auto A = nodeColumn(r.lnks, LNKFROM, N), B = nodeColumn(r.lnks, LNKTO, N);
+  const TableView links(r.lnks, kLinkTable);
+  const auto A = nodeRows(links, LNKFROM, N), B = nodeRows(links, LNKTO, N);
   const auto dest = nodeList(r.destis, N, "Destination");
   const std::size_t D = dest.size();
   rt::Value F = doubleMatrix(factors, L, O, "The origin factors");
@@ -151,8 +156,9 @@ Route2ttNetwork route2tt_prepare(const rt::Value& origs, const rt::Value& nds,
   net.N = r.nds.rows();
   net.L = r.lnks.rows();
   net.O = r.origs.numel();
-  net.A = nodeColumn(r.lnks, LNKFROM, net.N);
-  net.B = nodeColumn(r.lnks, LNKTO, net.N);
+  const TableView links(r.lnks, kLinkTable);
+  net.A = nodeRows(links, LNKFROM, net.N);
+  net.B = nodeRows(links, LNKTO, net.N);
   net.dest = nodeList(r.destis, net.N, "Destination");
   net.W = doubleMatrix(weights, net.L, net.O, "The weights");
   net.order = linkOrder(fwlinks, net.L, net.O, "FWlinks");
@@ -206,7 +212,7 @@ rt::Value normflows(const rt::Value& nds, const rt::Value& lnks, const rt::Value
   Renumbered r = renumber(nds, lnks);
   const std::size_t N = r.nds.rows();
   if (r.lnks.rows() != L) rt::raise("The origin-based volumes must have one row per link");
-  const auto B = nodeColumn(r.lnks, LNKTO, N);
+  const auto B = nodeRows(TableView(r.lnks, kLinkTable), LNKTO, N);
   rt::Value V = doubleMatrix(OrigVolumes, L, O, "The origin-based volumes");
   const double* v = V.data<double>();
   rt::Value F = rt::Value::zeros(L, O);
@@ -240,11 +246,8 @@ rt::Value obflows2odflows(const rt::Value& lnks, const rt::Value& origs, const r
   rt::Value Fv = Origflows.isDouble() ? Origflows : Origflows.as(rt::ClassId::Double);
   const double* fl = Fv.data<double>();
   const std::vector<double> dst = destis.toDoubles(), org = origs.toDoubles();
-  std::vector<double> from(L), to(L);
-  for (std::size_t i = 0; i < L; ++i) {
-    from[i] = lnks.numAt0(colStart(LNKFROM, L) + i);
-    to[i] = lnks.numAt0(colStart(LNKTO, L) + i);
-  }
+  const TableView links(lnks, kLinkTable);
+  const std::span<const double> from = links.col(LNKFROM), to = links.col(LNKTO);
   rt::Value OD = rt::Value::zeros(D, O);
   double* od = OD.mutableData<double>();
   std::vector<double> in(O), through(O);
@@ -332,7 +335,8 @@ LinkOrders fwbwlinks(const rt::Value& nds, const rt::Value& lnks, const rt::Valu
   if (O == 0) rt::raise("No origin-based flows given: link orders need at least one origin");
   Renumbered r = renumber(nds, lnks);
   const std::size_t N = r.nds.rows(), L = r.lnks.rows();
-  const auto A = nodeColumn(r.lnks, LNKFROM, N), B = nodeColumn(r.lnks, LNKTO, N);
+  const TableView links(r.lnks, kLinkTable);
+  const auto A = nodeRows(links, LNKFROM, N), B = nodeRows(links, LNKTO, N);
   rt::Value F = doubleMatrix(OrigFlows, L, O, "The origin-based flows");
   const double* f = F.data<double>();
   rt::Value prior = rt::Value::zeros(N, O);
@@ -363,7 +367,10 @@ SubtreeResult subtree(const rt::Value& orig, const rt::Value& nds, const rt::Val
   }
   requireMatrix(OrigFlows, "The origin-based flows");
   const std::size_t L = lk.rows(), O = OrigFlows.cols();
-  const auto A = nodeColumn(lk, LNKFROM, N), B = nodeColumn(lk, LNKTO, N);
+  requireMatrix(lk, "The link table");
+  if (lk.cols() < LNKTO) rt::raise("The links table should at least have 3 columns");
+  const TableView links(lk, kLinkTable);
+  const auto A = nodeRows(links, LNKFROM, N), B = nodeRows(links, LNKTO, N);
   Star star = starIn ? starFromValue(*starIn, L) : buildStar(N, A, B);
   if (pv.numel() != 1) rt::raise("The pivot must be one node");
   const auto pivot = static_cast<std::size_t>(nodeList(pv, N, "Pivot node")[0]);

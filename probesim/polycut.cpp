@@ -9,6 +9,7 @@
 #include "network/area.h"
 #include "network/netconst.h"
 #include "network/renumber.h"
+#include "network/table_view.h"
 #include "probesim/kernel_util.h"
 #include "probesim/origintree.h"
 #include "runtime/format.h"
@@ -105,8 +106,9 @@ PolygonCut project_od(const rt::Value& nds, const rt::Value& lnks, const rt::Val
   Renumbered r = renumber(nds, lnks, origs, destis);
   const std::size_t N = r.nds.rows();
   // Every node reference must be a row of the node table from here on.
-  nodeColumn(r.lnks, LNKFROM, N);
-  nodeColumn(r.lnks, LNKTO, N);
+  const TableView links(r.lnks, kLinkTable);
+  nodeRows(links, LNKFROM, N);
+  nodeRows(links, LNKTO, N);
   nodeList(r.origs, N, "Origin");
   nodeList(r.destis, N, "Destination");
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "network/table_view.h"
 #include "runtime/value.h"
 
 namespace pelmora {
@@ -24,6 +25,8 @@ rt::Value emptysimresult();
 inline constexpr std::size_t ESTCOUNT = 1;
 inline constexpr std::size_t ESTTIME = 2;
 inline constexpr std::size_t ESTCOLS = 2;
+inline constexpr const char* kEstimateColumns[] = {"ESTCOUNT", "ESTTIME"};
+inline constexpr TableKind kEstimateTable{"The estimate matrix", kEstimateColumns};
 
 // Columns of a trip's `reports` (one row per position report): the time of the report, the true
 // position on the route (x, y), the time the matching reads and the measured position (x, y).

@@ -13,6 +13,7 @@
 #include "network/netconst.h"
 #include "network/renumber.h"
 #include "network/spttree.h"
+#include "network/table_view.h"
 #include "network/ttcompute.h"
 #include "probesim/kernel_util.h"
 #include "probesim/origintree.h"
@@ -284,8 +285,9 @@ TripNet tripNet(const rt::Value& nds, const rt::Value& lnks, const rt::Value& or
   TripNet t;
   t.N = r.nds.rows();
   t.L = r.lnks.rows();
-  t.from = probesim_detail::nodeColumn(r.lnks, LNKFROM, t.N);
-  t.to = probesim_detail::nodeColumn(r.lnks, LNKTO, t.N);
+  const TableView links(r.lnks, kLinkTable);
+  t.from = probesim_detail::nodeRows(links, LNKFROM, t.N);
+  t.to = probesim_detail::nodeRows(links, LNKTO, t.N);
   t.x.resize(t.N);
   t.y.resize(t.N);
   for (std::size_t n = 0; n < t.N; ++n) {
