@@ -1,6 +1,7 @@
 #include <QMenu>
 
 #include "graphics/events.h"
+#include "kit/scratch.h"
 #include "qt_fixture.h"
 #include "runtime/registry.h"
 
@@ -56,17 +57,16 @@ TEST_F(PointerMenuTest, RightPressOpensTheContextMenu) {
 
 TEST_F(PointerMenuTest, IconFromAnIconFile) {
   const Handle fig = gfx::figure({Value("Name"), Value("UE-assignment")});
-  const std::string ico = ::testing::TempDir() + "win.ico";
+  const testkit::ScratchFolder dir("icon");
+  const std::string ico = dir.path("win.ico");
   QImage img(16, 16, QImage::Format_ARGB32);
   img.fill(Qt::red);
   ASSERT_TRUE(img.save(QString::fromStdString(ico), "ico"));
   rt::Registry::feval("icon", {Value(101), Value("UE-assignment"), Value(ico)}, 0);
   EXPECT_FALSE(gfx::qt::figureWindow(fig)->windowIcon().isNull());
-  EXPECT_THROW(
-      rt::Registry::feval(
-          "icon", {Value(101), Value("UE-assignment"), Value(::testing::TempDir() + "missing.ico")},
-          0),
-      rt::Error);
+  EXPECT_THROW(rt::Registry::feval(
+                   "icon", {Value(101), Value("UE-assignment"), Value(dir.path("missing.ico"))}, 0),
+               rt::Error);
 }
 
 TEST_F(PointerMenuTest, InactiveControlLetsThePressThroughToItsButtonDownFcn) {

@@ -8,6 +8,7 @@
 #include <QSvgRenderer>
 
 #include "graphics/qt/render.h"
+#include "kit/scratch.h"
 #include "qt_fixture.h"
 #include "runtime/registry.h"
 
@@ -34,7 +35,8 @@ class PrintTest : public qtkit::QtTest {
                     Value("Units"), Value("pixels"), Value("Position"),
                     Value::row({300, 10, 80, 30})});
   }
-  std::string file(const std::string& name) { return ::testing::TempDir() + "print_" + name; }
+  std::string file(const std::string& name) { return scratch_.path("print_" + name); }
+  testkit::ScratchFolder scratch_{"print"};
   QByteArray bytes(const std::string& f) {
     QFile q(QString::fromStdString(f));
     EXPECT_TRUE(q.open(QIODevice::ReadOnly)) << f;

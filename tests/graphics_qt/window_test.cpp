@@ -7,6 +7,7 @@
 #include "graphics/geometry.h"
 #include "graphics/qt/render.h"
 #include "graphics/qt/scene.h"
+#include "kit/scratch.h"
 #include "qt_fixture.h"
 #include "runtime/registry.h"
 
@@ -55,7 +56,8 @@ TEST_F(WindowTest, FigureRendersLinePatchAndTextWhereTheModelSays) {
     for (int y = t.y() - 12; y < t.y() + 12; ++y) darkLeft += img.pixelColor(x, y).value() < 100;
   EXPECT_GT(dark, 30);
   EXPECT_EQ(darkLeft, 0);
-  gfx::qt::screenshot(fig, ::testing::TempDir() + "scene.png");
+  const testkit::ScratchFolder dir("scene");
+  gfx::qt::screenshot(fig, dir.path("scene.png"));
 }
 
 TEST_F(WindowTest, ScaledRenderKeepsPlaces) {

@@ -17,6 +17,7 @@
 #include "graphics/events.h"
 #include "graphics/qt/gui_main.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/scratch.h"
 #include "mainwindow/banner.h"
 #include "programs/batchrun/program.h"
 #include "runtime/registry.h"
@@ -29,22 +30,13 @@ using rt::Value;
 // Runs a test in an empty working directory of its own.
 class InTempDir {
  public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pelmora_batchrun_" + std::to_string(::getpid()) + "_" + std::to_string(count_++));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  ~InTempDir() {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const std::filesystem::path& path() const { return dir_; }
+  InTempDir() { std::filesystem::current_path(scratch_.dir()); }
+  ~InTempDir() { std::filesystem::current_path(old_); }
+  const std::filesystem::path& path() const { return scratch_.dir(); }
 
  private:
-  static inline int count_ = 0;
-  std::filesystem::path old_, dir_;
+  std::filesystem::path old_ = std::filesystem::current_path();
+  testkit::ScratchFolder scratch_{"batchrun"};
 };
 
 class Batchrun : public qtkit::QtTest {};

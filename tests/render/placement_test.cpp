@@ -10,6 +10,7 @@
 
 #include "graphics/object.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/scratch.h"
 #include "runtime/matfile.h"
 
 namespace {
@@ -23,17 +24,15 @@ class WindowposQtTest : public qtkit::QtTest {
   void SetUp() override {
     qtkit::QtTest::SetUp();
     before_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("pelmora_render_place_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     fs::current_path(dir_);
   }
   void TearDown() override {
     fs::current_path(before_);
-    fs::remove_all(dir_);
     qtkit::QtTest::TearDown();
   }
-  fs::path before_, dir_;
+  fs::path before_;
+  testkit::ScratchFolder scratch_{"render_place"};
+  const fs::path dir_ = scratch_.dir();
 };
 
 // Sees the test window while the measurement runs.

@@ -13,6 +13,7 @@
 #include "graphics/events.h"
 #include "graphics/qt/render.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/scratch.h"
 #include "plotting/print2file.h"
 #include "plotting/register.h"
 #include "render/scenes/scene.h"
@@ -34,10 +35,6 @@ class PrintDialogRender : public qtkit::QtTest {
   void SetUp() override {
     qtkit::QtTest::SetUp();
     before_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pelmora_print_render_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
     rt::setPrefDir(dir_.string());
     dialogs_ = std::make_shared<gfx::ScriptedDialogs>();
@@ -47,8 +44,6 @@ class PrintDialogRender : public qtkit::QtTest {
   void TearDown() override {
     gfx::setDialogProvider(nullptr);
     std::filesystem::current_path(before_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
     qtkit::QtTest::TearDown();
   }
   // A 320 x 240 figure in dark blue with white axes in its middle and a red button at its
@@ -92,7 +87,9 @@ class PrintDialogRender : public qtkit::QtTest {
     return img;
   }
 
-  std::filesystem::path before_, dir_;
+  std::filesystem::path before_;
+  testkit::ScratchFolder scratch_{"print_render"};
+  const std::filesystem::path dir_ = scratch_.dir();
   std::shared_ptr<gfx::ScriptedDialogs> dialogs_;
 };
 
