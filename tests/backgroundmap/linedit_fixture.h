@@ -23,6 +23,7 @@
 #include "backgroundmap/linedit_panels.h"
 #include "backgroundmap/register.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
@@ -66,10 +67,6 @@ using Points = std::vector<std::pair<double, double>>;
 class LineditHost : public ::testing::Test {
  public:
   void SetUp() override {
-    scratch_ = fs::temp_directory_path() /
-               ("pelmora_linedit_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(scratch_);
     fs::create_directories(scratch_ / "prefs");
     fs::create_directories(scratch_ / "buttons");
     fs::create_directories(scratch_ / "files");
@@ -116,8 +113,6 @@ class LineditHost : public ::testing::Test {
   void TearDown() override {
     if (ownWindowpos_) rt::Registry::remove("windowpos");
     pelmora::setButtonImageDirs(savedDirs_);
-    std::error_code ec;
-    fs::remove_all(scratch_, ec);
   }
 
   // ---- the editor ----------------------------------------------------------------------------
@@ -204,7 +199,8 @@ class LineditHost : public ::testing::Test {
   std::shared_ptr<Recorder> zoomWin, zoomAx;
 
  private:
-  fs::path scratch_;
+  testkit::ScratchFolder folder_{"linedit"};
+  const fs::path scratch_ = folder_.dir();
   std::vector<std::string> savedDirs_;
   bool ownWindowpos_ = false;
 };

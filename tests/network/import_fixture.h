@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/scratch.h"
 #include "network/importdata.h"
 #include "network/pelvooption.h"
 #include "runtime/console.h"
@@ -22,15 +23,9 @@ namespace fs = std::filesystem;
 class ImportFolder {
  public:
   ImportFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("pelmora_import_" + std::to_string(::getpid()) + "_" +
-                                        info->test_suite_name() + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     for (const auto& e : fs::directory_iterator(fs::path(PELMORA_TEST_DATA) / "import"))
       fs::copy_file(e.path(), dir_ / e.path().filename());
   }
-  ~ImportFolder() { fs::remove_all(dir_); }
   ImportFolder(const ImportFolder&) = delete;
   ImportFolder& operator=(const ImportFolder&) = delete;
 
@@ -61,7 +56,8 @@ class ImportFolder {
   }
 
  private:
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"import"};
+  const fs::path dir_ = scratch_.dir();
 };
 
 }  // namespace importtest
