@@ -127,6 +127,14 @@ class LineSource {
   explicit LineSource(std::FILE* f) : f_(f), buf_(kBuffer) {}
   std::size_t lineNumber() const { return line_; }
   bool next(std::string_view& out) {
+    if (!nextRaw(out)) return false;
+    // A byte-order mark an editor put before the first line is no part of the data.
+    if (line_ == 1 && out.substr(0, 3) == "\xEF\xBB\xBF") out.remove_prefix(3);
+    return true;
+  }
+
+ private:
+  bool nextRaw(std::string_view& out) {
     for (;;) {
       const char* start = buf_.data() + pos_;
       const void* nl = std::memchr(start, '\n', end_ - pos_);
@@ -159,7 +167,6 @@ class LineSource {
     }
   }
 
- private:
   static std::string_view trimCR(std::string_view s) {
     if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
     return s;

@@ -1,5 +1,8 @@
 #include "runtime/textscan.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -8,12 +11,15 @@
 #include <memory>
 #include <unordered_map>
 
+#include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/text_codec.h"
 
 namespace rt {
 
 namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool isSpace(char c) {
   return c == ' ' || (c >= 9 && c <= 13);
@@ -36,7 +42,8 @@ const char* parseWhole(const char* p, const char* end, double& x) {
     // Too long for exact integer accumulation: let the decimal parser take the digits.
     while (q < end && isDigit(*q)) ++q;
     double d = 0;
-    std::from_chars(digits, q, d);
+    // Beyond the range of doubles: the nearest, an infinity (as a decimal number reads).
+    if (std::from_chars(digits, q, d).ec == std::errc::result_out_of_range) d = HUGE_VAL;
     x = negative ? -d : d;
     return q;
   }
@@ -420,7 +427,7 @@ class Reader {
     }
     const char* p = data.data();
     const char* end = p + data.size();
-    if (data.substr(0, 3) == "\xEF\xBB\xBF") p += 3;  // a UTF-8 byte-order mark is no field
+    if (data.substr(0, 3) == kByteOrderMark) p += 3;  // a UTF-8 byte-order mark is no field
     std::size_t lineNo = 0;
     while (p < end) {
       const char* nl =
@@ -532,6 +539,10 @@ class Reader {
               fail(line, "field " + std::to_string(convIndex) + " \"" + fieldText(q, le) +
                              "\" is not " +
                              (it.conv == 'd' || it.conv == 'u' ? "an integer" : "a number"));
+            // A whole number never reads as an infinity unless its digits were too many.
+            if ((it.conv == 'd' || it.conv == 'u') && std::isinf(x))
+              fail(line, "field " + std::to_string(convIndex) + " \"" + fieldText(q, le) +
+                             "\" is an integer too large to be read");
             if (it.conv == 'u' && x < 0)
               fail(line, "field " + std::to_string(convIndex) + " \"" + fieldText(q, le) +
                              "\" is not an unsigned integer");
@@ -662,7 +673,9 @@ std::vector<std::string> splitLines(std::string_view text, bool keepLineEnds) {
 }
 
 std::vector<std::string> readLines(const std::string& fileName, std::size_t maxLines) {
-  std::vector<std::string> lines = splitLines(readFile(fileName));
+  std::string text = readFile(fileName);
+  if (text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
+  std::vector<std::string> lines = splitLines(text);
   if (lines.size() > maxLines) lines.resize(maxLines);
   return lines;
 }
@@ -701,19 +714,42 @@ std::size_t countLines(const std::string& fileName) {
 
 void writeLines(const std::string& fileName, const std::vector<std::string>& lines,
                 std::string_view lineEnd) {
-  std::FILE* f = std::fopen(fileName.c_str(), "wb");
-  if (!f) raise("File %s could not be opened for writing", fileName);
-  bool ok = true;
-  for (const auto& l : lines) {
-    ok = ok && std::fwrite(l.data(), 1, l.size(), f) == l.size();
-    ok = ok && std::fwrite(lineEnd.data(), 1, lineEnd.size(), f) == lineEnd.size();
+  // Through a temporary beside the file, renamed over it once all is on disk: a failed write
+  // leaves the file as it was.
+  bool opened = false;
+  try {
+    atomicReplace(fileName, [&](const std::string& tmp) {
+      const int fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+      if (fd < 0) raise("File %s could not be opened for writing", fileName);
+      opened = true;
+      try {
+        std::string buf;
+        buf.reserve(1 << 16);
+        for (const auto& l : lines) {
+          buf.append(l).append(lineEnd);
+          if (buf.size() >= (1 << 16)) {
+            writeAll(fd, buf.data(), buf.size(), fileName);
+            buf.clear();
+          }
+        }
+        writeAll(fd, buf.data(), buf.size(), fileName);
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+      if (::close(fd) != 0) raise("File %s could not be written", fileName);
+    });
+  } catch (const Error&) {
+    if (!opened) raise("File %s could not be opened for writing", fileName);
+    throw;
   }
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) raise("File %s could not be written", fileName);
 }
 
 LineReader::LineReader(const std::string& fileName) : f_(std::fopen(fileName.c_str(), "rb")) {
   if (!f_) raise("File %s could not be opened for reading", fileName);
+  // A byte-order mark before the first line is no part of it.
+  char head[3];
+  if (std::fread(head, 1, 3, f_) != 3 || std::memcmp(head, kByteOrderMark, 3) != 0) std::rewind(f_);
 }
 
 LineReader::~LineReader() {

@@ -25,7 +25,8 @@ namespace rt {
 // %g decimal numbers (with Inf and NaN), %s a word (white space ends it), %c one character;
 // '*' suppresses a conversion, a width limits it. Reading stops at the first character that
 // cannot continue: "3 4" with "%d" gives [3; 4], "2003abc" gives 2003. The result is a double
-// column (characters as their codes), or a char row when only %s/%c conversions produced
+// column (characters as their codes; a whole number with more digits than a double holds
+// gives an infinity, as a decimal number does), or a char row when only %s/%c conversions produced
 // values ("my file.txt" with "%s" gives "myfile.txt"); nothing read gives the 0x0 empty.
 Value sscanf(std::string_view text, std::string_view format);
 // The numbers of a scan with a numeric format, as a list.
@@ -62,8 +63,10 @@ struct TextReadOptions {
 // %c a char matrix with one row per line. Conversions: %d %u %f %n %s %c, each optionally
 // with '*' (read and dropped) and a width; other text in the format must appear in the line.
 // Each non-empty line after the header lines is one record. A line with too few fields, a
-// field that is not a number where one is expected and a line with more fields than the
-// format reads raise errors naming the file and the line.
+// field that is not a number where one is expected (also a %d or %u with more digits than a
+// double holds) and a line with more fields than the format reads raise errors naming the file
+// and the line. A UTF-8 byte-order mark at the start of the text is skipped (so by the line
+// readers below).
 ValueList textread(const std::string& fileName, std::string_view format,
                    const TextReadOptions& options = {});
 // The same over text in memory; name is used in error messages.
@@ -90,8 +93,10 @@ std::vector<std::string> readLines(const std::string& fileName,
                                    std::size_t maxLines = static_cast<std::size_t>(-1));
 // Number of lines of a file (numlines).
 std::size_t countLines(const std::string& fileName);
-// Writes each line followed by lineEnd (CR LF by default), replacing the file's contents;
-// raises "File %s could not be opened for writing".
+// Writes each line followed by lineEnd (CR LF by default), replacing the file's contents
+// atomically (runtime/files.h atomicReplace: a failed write leaves the file as it was); raises
+// "File %s could not be opened for writing" when no file can be made there and "Cannot write
+// file %s: <reason>" when a write fails.
 void writeLines(const std::string& fileName, const std::vector<std::string>& lines,
                 std::string_view lineEnd = "\r\n");
 

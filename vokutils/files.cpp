@@ -102,6 +102,7 @@ rt::Value readstr(std::string_view fname, double n) {
   double count = 0;
   while (count < n && std::getline(in, line)) {
     ++count;
+    if (count == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) rows.push_back(line);
   }

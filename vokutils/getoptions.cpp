@@ -107,6 +107,8 @@ rt::Value getoptions(std::string_view fname, const std::vector<std::string>& key
   int LINENR = 1;
   std::string raw;
   while (std::getline(in, raw)) {
+    // A byte-order mark an editor put before the first line is no part of the keyword.
+    if (LINENR == 1 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) raw.erase(0, 3);
     const bool hadEnd = !in.eof();
     std::string asRead = hadEnd ? raw + "\n" : raw;
     std::string line = trimBoth(raw);

@@ -277,6 +277,13 @@ TEST_F(Dxf2matTest, BothLayoutsGiveTheSameGeometryAndLines) {
   EXPECT_EQ(shape(plain.r.dxfdata.field("multiline")), (Shape{{4, 1}}));
 }
 
+TEST_F(Dxf2matTest, AByteOrderMarkBeforeTheFirstGroupCodeIsSkipped) {
+  const Read plain = read(tiny(false).text());
+  const Read marked = read("\xEF\xBB\xBF" + tiny(false).text());
+  ASSERT_TRUE(marked.r.ok);
+  EXPECT_TRUE(rt::isequal(plain.r.dxfdata, marked.r.dxfdata));
+}
+
 TEST_F(Dxf2matTest, APolylineOnAnotherLayerWithAShortHeaderDoesNotJoinTheNext) {
   const std::string v = "0\nVERTEX\n8\nSHP_PO_a\n10\n1.0\n20\n2.0\n30\n0.0\n";
   const std::string text =

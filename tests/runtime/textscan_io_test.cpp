@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/file_limit.h"
 #include "kit/scratch.h"
 #include "runtime/textscan.h"
 
@@ -127,14 +128,18 @@ TEST_F(TextFiles, BlankSeparatedFileWithTheSpaceSet) {
 
 TEST_F(TextFiles, MalformedLinesNameTheFileAndLine) {
   struct Case {
-    const char* content;
-    const char* message;
+    std::string content;
+    std::string message;
   };
   const Case cases[] = {
       {"h\n1 2 3\n4 5\n", "File bad.txt, line 3: too few fields (field 3 of 3 is missing)"},
       {"h\n1 2 3\n4 x 6\n", "File bad.txt, line 3: field 2 \"x\" is not an integer"},
       {"h\n1 2.5 3\n", "File bad.txt, line 2: field 2 \"2.5\" is not an integer"},
       {"h\n1 2 3 4\n", "File bad.txt, line 2: more fields than the format reads (\"4\")"},
+      // Too many digits for a double: refused, never read as 0 or as an infinity.
+      {"h\n1 " + std::string(400, '9') + " 3\n", "File bad.txt, line 2: field 2 \"" +
+                                                     std::string(40, '9') +
+                                                     "\" is an integer too large to be read"},
   };
   rt::TextReadOptions header;
   header.headerlines = 1;
@@ -142,7 +147,7 @@ TEST_F(TextFiles, MalformedLinesNameTheFileAndLine) {
     std::string f = write("bad.txt", c.content);
     try {
       rt::textreadString(rt::readFile(f), "%d %d %d", header, "bad.txt");
-      ADD_FAILURE() << c.content;
+      ADD_FAILURE() << c.content.substr(0, 20);
     } catch (const rt::Error& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
@@ -150,6 +155,29 @@ TEST_F(TextFiles, MalformedLinesNameTheFileAndLine) {
   EXPECT_THROW(rt::textread((dir_ / "missing.txt").string(), "%d"), rt::Error);
   EXPECT_THROW(rt::textreadString("1", "%q", {}, "x"), rt::Error);
   EXPECT_THROW(rt::textread(ValueList{Value("x"), Value("%d"), Value("bufsize")}, 1), rt::Error);
+}
+
+TEST(SscanfTest, WholeNumbersBeyondTheRangeOfDoubles) {
+  const std::string big(400, '9');
+  EXPECT_EQ(rt::scanNumbers(big + " 5", "%d"), (Doubles{INFINITY, 5}));
+  EXPECT_EQ(rt::scanNumbers("-" + big, "%d"), (Doubles{-INFINITY}));
+  EXPECT_EQ(rt::scanNumbers(big, "%f"), (Doubles{INFINITY}));
+  // Within the range: the nearest double.
+  EXPECT_EQ(rt::scanNumbers("123456789012345678901234", "%d"), (Doubles{1.2345678901234568e23}));
+}
+
+TEST_F(TextFiles, AByteOrderMarkIsNoPartOfTheFirstLine) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string f = write("bom.txt", bom + "7 x\r\n8 y\n");
+  EXPECT_EQ(rt::readLines(f), (Texts{"7 x", "8 y"}));
+  rt::LineReader r(f);
+  EXPECT_EQ(r.getLine().value(), "7 x");
+  const ValueList cols = rt::textread(f, "%d %s");
+  EXPECT_EQ(cols[0].toDoubles(), (Doubles{7, 8}));
+  // Only at the start of the file, and a file shorter than a mark reads as it is.
+  EXPECT_EQ(rt::readLines(write("mid.txt", "a\n" + bom + "b")), (Texts{"a", bom + "b"}));
+  rt::LineReader shortFile(write("short.txt", bom.substr(0, 2)));
+  EXPECT_EQ(shortFile.getLine().value(), bom.substr(0, 2));
 }
 
 TEST_F(TextFiles, DelimitersDoNotCollapse) {
@@ -217,6 +245,13 @@ TEST_F(TextFiles, WritingEndsLinesWithCrLf) {
   EXPECT_EQ(slurp(f), "x   \r\nyz   \r\n");
   rt::writeLines(f, {});
   EXPECT_EQ(slurp(f), "");
+  // A write that fails part-way (the disk full) leaves the file as it was and no temporary.
+  rt::writeLines(f, {"kept"});
+  EXPECT_EQ(testkit::errorUnderFileLimit(
+                100, [&] { rt::writeLines(f, std::vector<std::string>(1000, "row")); }),
+            "Cannot write file " + f + ": File too large");
+  EXPECT_EQ(slurp(f), "kept\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
   try {
     rt::writeLines((dir_ / "no" / "such" / "dir.txt").string(), {"a"});
     FAIL();

@@ -71,6 +71,10 @@ TEST_F(FilesTest, ReadstrPadsLinesAndCountsEmptyOnes) {
   EXPECT_EQ(readstr(path("r.txt"), 2).charRows(), (std::vector<std::string>{"ab"}));
   write("crlf.txt", "1 2\r\n3 4");
   EXPECT_EQ(readstr(path("crlf.txt")).charRows(), (std::vector<std::string>{"1 2", "3 4"}));
+  write("bom.txt",
+        "\xEF\xBB\xBF"
+        "1 2\r\n3 4");  // the byte-order mark is no part of line 1
+  EXPECT_EQ(readstr(path("bom.txt")).charRows(), (std::vector<std::string>{"1 2", "3 4"}));
   write("empty.txt", "");
   EXPECT_TRUE(readstr(path("empty.txt")).isEmpty());
   try {
