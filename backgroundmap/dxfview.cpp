@@ -560,7 +560,7 @@ int saveAs(Handle hwin) {
   try {
     return save_top(Value(), Value(), hwin);
   } catch (const rt::Error& e) {
-    rt::Console::line(e.what());
+    rt::Console::line(e.message());
     return 0;
   }
 }
@@ -570,7 +570,7 @@ bool writeKnown(const std::string& f, const Value& ud) {
     writeTop(f, ud);
     return true;
   } catch (const rt::Error& e) {
-    rt::Console::line(e.what());
+    rt::Console::line(e.message());
     return false;
   }
 }

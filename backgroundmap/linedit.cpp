@@ -196,7 +196,7 @@ void display(const Value& ud) {
       vokparse(h.numAt0(0), lineopt.field(k));
     } catch (const rt::Error& e) {
       rt::Console::line(h.isEmpty() ? std::string("[]") : rt::num2str(h).toString());
-      rt::Console::line(e.what());
+      rt::Console::line(e.message());
       rt::Console::line(k);
     }
   }

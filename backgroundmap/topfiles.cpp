@@ -139,7 +139,7 @@ void dxf_import(const Value&, const Value&) {
       rt::saveMat(cache, {{"dxfdata", dxfdata}});
     } catch (const rt::Error& e) {
       // The layer owns its geometry: it is added even when its converted copy cannot be kept.
-      rt::Console::line("Converted file " + cache + " could not be written: " + e.what());
+      rt::Console::line("Converted file " + cache + " could not be written: " + e.message());
     }
   }
   copy2wgb(hwin, dxfdata, text("import_dxf"), cache, parts.name);

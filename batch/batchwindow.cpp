@@ -93,7 +93,7 @@ std::vector<std::string> batchlistRows(const Value& joblist) {
     } catch (const rt::Error& err) {
       // One unreadable file must not hide the others: its row says so, the reason goes to
       // the console.
-      rt::Console::line(err.what());
+      rt::Console::line(err.message());
       rows.push_back("FILE NOT READABLE:" + name);
     }
   }

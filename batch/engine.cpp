@@ -125,7 +125,7 @@ void execbatch_run(const std::vector<std::string>& jobfiles, const BatchEngine& 
     for (const std::string& file : jobfiles)
       if (!runJob(file, engine)) return;
   } catch (const rt::Error& err) {
-    rt::Console::line(err.what());
+    rt::Console::line(err.message());
     rt::Console::line("Batch job aborted");
   }
 }
@@ -143,7 +143,7 @@ void resetjob_run(const std::vector<std::string>& jobfiles, const BatchEngine& e
       engine.write(file, job.ud, job.batchcommand);
     }
   } catch (const rt::Error& err) {
-    rt::Console::line(err.what());
+    rt::Console::line(err.message());
     rt::Console::line("Interrupted by user");
   }
 }
@@ -165,7 +165,7 @@ void compdens_run(const std::vector<std::string>& jobfiles, const BatchEngine& e
       engine.write(file, job.ud, job.batchcommand);
     }
   } catch (const rt::Error& err) {
-    rt::Console::line(err.what());
+    rt::Console::line(err.message());
     rt::Console::line("Interrupted by user");
   }
 }

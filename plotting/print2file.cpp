@@ -262,7 +262,7 @@ void print2file_exit(const Value& obj, gfx::Handle hfig) {
     try {
       writeopt(store.field("data").field("opt"));
     } catch (const rt::Error& e) {
-      rt::Console::line(e.what());
+      rt::Console::line(e.message());
     }
   }
   if (hfig != 0 && gfx::ishandle(hfig)) gfx::figure(hfig);

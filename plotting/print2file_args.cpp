@@ -141,7 +141,7 @@ Settings initopt(const Value& C) {
         throw rt::Error(rt::format("Variabele opt in file %s is geen record", kSettingsFile));
       s.opt = copystructure(stored, s.defopt);
     } catch (const rt::Error& e) {
-      rt::Console::line(e.what());
+      rt::Console::line(e.message());
       s.opt = s.defopt;
     }
   }
@@ -207,7 +207,8 @@ ValueList print_args(const Value& C, const Value& opt, gfx::Handle hfig) {
   ValueList args{Value(hfig),
                  Value("-d" + C.field("devices").cell(static_cast<std::size_t>(dev)).toString())};
   for (const char* f : {"adobecset", "loose", "tiff", "append", "cmyk"})
-    if (o.field(f).isTrue()) args.emplace_back(std::string("-") + f);
+    if (o.field(f).isTrue(std::string("print option ") + f))
+      args.emplace_back(std::string("-") + f);
   return get_options_general(o, std::move(args));
 }
 

@@ -43,7 +43,7 @@ std::string errorMessage(const std::exception_ptr& e) {
   try {
     if (e) std::rethrow_exception(e);
   } catch (const Error& err) {
-    message = err.what();
+    message = err.message();
     identifier = err.identifier();
   } catch (const std::bad_alloc&) {
     message = "Out of memory.";

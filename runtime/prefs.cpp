@@ -53,7 +53,7 @@ StoreFile readStoreFile() {
     sf.vars = loadMat(file);
   } catch (const Error& e) {
     Console::line("The preference file " + file +
-                  " cannot be read and is taken as empty: " + e.what());
+                  " cannot be read and is taken as empty: " + e.message());
     sf.vars.clear();
     return sf;
   }

@@ -550,6 +550,14 @@ bool Value::isTrue() const {
   return true;
 }
 
+bool Value::isTrue(std::string_view what) const {
+  try {
+    return isTrue();
+  } catch (const Error& e) {
+    throw Error(e.message() + " (" + std::string(what) + ")");
+  }
+}
+
 std::vector<double> Value::toDoubles() const {
   std::size_t n = numel();
   std::vector<double> out(n);

@@ -199,8 +199,10 @@ class Value {
   // The value of a scalar (raises "Expected a scalar value" otherwise).
   double scalarValue() const;
   // True when the value is a non-empty array whose every element is non-zero (the run-time's
-  // `if` test).
+  // `if` test). A NaN raises "NaN's cannot be converted to logicals."; the second form adds
+  // what the value is (" (what)"), for a caller that knows its file or variable.
   bool isTrue() const;
+  bool isTrue(std::string_view what) const;
   // All elements as doubles, column order.
   std::vector<double> toDoubles() const;
   // A double matrix copy (any number-like class, sparse expanded).

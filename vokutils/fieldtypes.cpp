@@ -30,7 +30,7 @@ std::string textField(const rt::Value& opt, const char* name, const std::string&
 
 bool flagField(const rt::Value& opt, const char* name) {
   if (!opt.isStruct() || !opt.isField(name)) return false;
-  return opt.field(name).isTrue();
+  return opt.field(name).isTrue(std::string("field ") + name);
 }
 
 std::string valueText(const rt::Value& v) {

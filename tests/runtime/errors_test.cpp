@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <new>
 #include <stdexcept>
 
 #include "runtime/console.h"
+#include "runtime/value.h"
 
 namespace {
 
@@ -17,6 +19,32 @@ TEST(ErrorsTest, FormattedRaiseFillsTheMessage) {
     EXPECT_STREQ(e.what(), "Variabele S niet aanwezig in file a.bin");
     EXPECT_EQ(e.identifier(), "");
   }
+}
+
+TEST(ErrorsTest, MessagesKeepTheTextAfterANulCharacter) {
+  using namespace std::string_literals;
+  const std::string name = "a\0b.txt"s;
+  try {
+    rt::raise("File %s could not be opened for reading", name);
+    FAIL();
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.message(), "File a\0b.txt could not be opened for reading"s);
+    EXPECT_EQ(rt::errorMessage(), "File a\0b.txt could not be opened for reading"s);
+    EXPECT_EQ(rt::lasterr(), "File a\0b.txt could not be opened for reading"s);
+  }
+}
+
+TEST(ErrorsTest, ANaNTestedAsLogicalNamesWhatTheCallerKnows) {
+  const rt::Value nan(std::numeric_limits<double>::quiet_NaN());
+  try {
+    nan.isTrue("variable ok in file run.mat");
+    FAIL();
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.message(), "NaN's cannot be converted to logicals. (variable ok in file run.mat)");
+  }
+  EXPECT_THROW(nan.isTrue(), rt::Error);
+  EXPECT_TRUE(rt::Value(2.0).isTrue("x"));
+  EXPECT_FALSE(rt::Value(0.0).isTrue("x"));
 }
 
 TEST(ErrorsTest, CaughtMessagesBecomeTheLastError) {
