@@ -173,6 +173,7 @@ TEST(BatchrunProgram, TheBuiltProgramPrintsItsBannerAndRunsUntilEnded) {
     ::dup2(out[1], 2);
     ::close(out[0]);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::signal(SIGXFSZ, SIG_DFL);
     ::execl(PELMORA_BATCHRUN_EXE, "batchrun", static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -180,6 +181,15 @@ TEST(BatchrunProgram, TheBuiltProgramPrintsItsBannerAndRunsUntilEnded) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   int status = 0;
   const bool running = ::waitpid(pid, &status, WNOHANG) == 0;
+  // The program ignores SIGXFSZ, so that a save beyond the file-size limit fails with the
+  // writer's error instead of ending it.
+  unsigned long long ignored = 0;
+  {
+    std::ifstream st("/proc/" + std::to_string(pid) + "/status");
+    for (std::string l; std::getline(st, l);)
+      if (l.rfind("SigIgn:", 0) == 0) ignored = std::stoull(l.substr(7), nullptr, 16);
+  }
+  EXPECT_TRUE(ignored >> (SIGXFSZ - 1) & 1) << std::hex << ignored;
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   std::string text;
