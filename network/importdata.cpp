@@ -62,6 +62,15 @@ void reportPositions(const std::vector<std::size_t>& pos) {
   for (std::size_t p : pos) dispdump(rt::sprintf("%d ", {Value(static_cast<double>(p))}));
 }
 
+// The positions of a file's records that a check refuses, and what they count: records, which
+// are not the file's line numbers.
+void reportRecords(const std::vector<std::size_t>& pos) {
+  reportPositions(pos);
+  dispdump(
+      "(record numbers: data lines counted from 1 after the header lines, empty lines not "
+      "counted)");
+}
+
 void checkFeederTimes(const Value& feeders, const char* field, const std::string& fname,
                       const char* message) {
   const std::vector<double> t = doubles(feeders.field(field));
@@ -71,7 +80,7 @@ void checkFeederTimes(const Value& feeders, const char* field, const std::string
   if (bad.empty()) return;
   dispdump(message);
   dispdump(rt::sprintf("Check the following lines in file: %s", {Value(fname)}));
-  reportPositions(bad);
+  reportRecords(bad);
   throw rt::Error(message);
 }
 
@@ -87,7 +96,7 @@ void checkColumn(const Value& table, const char* field, const std::string& fname
   if (bad.empty()) return;
   dispdump(message);
   dispdump(rt::sprintf("Check the following lines in file: %s", {Value(fname)}));
-  reportPositions(bad);
+  reportRecords(bad);
   rt::raise("%s in file %s, data line %d", message, fname, double(bad[0]));
 }
 

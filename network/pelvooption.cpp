@@ -1,5 +1,6 @@
 #include "network/pelvooption.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,14 @@ rt::Value pelvooption(std::string_view controlfile) {
     for (double d : h.toDoubles()) badHeader = badHeader || d < 0;
   if (badHeader) throw rt::Error("Illegal value for headerlines parameter");
   if (!isZeroOrOne(Option.field("fpfraction"))) throw rt::Error("fpfraction should be 0 or 1");
+  // The bounds of the study area are numbers ("xmin west" is no bound).
+  for (const char* k : {"xmin", "xmax", "ymin", "ymax"}) {
+    const rt::Value& b = Option.field(k);
+    bool bad = !b.isNumeric() || b.isEmpty();
+    if (!bad)
+      for (double d : b.toDoubles()) bad = bad || std::isnan(d);
+    if (bad) rt::raise("Illegal value for %s parameter in file %s", k, fname);
+  }
 
   for (const char* k : {"method", "mcmethod", "randomseed"})
     Option.setField(k, rt::Value(rt::lower(textOf(Option.field(k)))));

@@ -1,5 +1,6 @@
 // Command strings: the few statement forms that callbacks hold, parsed by hand and dispatched
 // through the function registry. There is deliberately no expression evaluation here.
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -211,9 +212,25 @@ class Parser {
     if (end != text.data() + text.size()) fail("malformed number");
     if (ec == std::errc::result_out_of_range) {
       // Overflow reads as an infinity, underflow as zero, like the run-time's reader.
+      // The decimal order of the first non-zero digit plus the exponent tells which.
       bool neg = text[0] == '-';
       std::size_t e = text.find_first_of("eE");
-      bool tiny = e != std::string::npos && text[e + 1] == '-';
+      const std::string mant = text.substr(0, e);
+      long order = 0;
+      const std::size_t dotAt = std::min(mant.find('.'), mant.size());
+      const std::size_t lead = mant.find_first_of("123456789");
+      if (lead != std::string::npos)
+        order =
+            lead < dotAt ? static_cast<long>(dotAt - lead) - 1 : -static_cast<long>(lead - dotAt);
+      if (e != std::string::npos) {
+        long ex = 0;
+        std::size_t k = e + 1;
+        const bool exNeg = k < text.size() && text[k] == '-';
+        if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+        for (; k < text.size(); ++k) ex = std::min(ex * 10 + (text[k] - '0'), 1L << 40);
+        order += exNeg ? -ex : ex;
+      }
+      bool tiny = order < 0;
       x = tiny ? (neg ? -0.0 : 0.0)
                : (neg ? -std::numeric_limits<double>::infinity()
                       : std::numeric_limits<double>::infinity());

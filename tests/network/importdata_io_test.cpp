@@ -226,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "fixture.fdr",
                     "2\t13\t0.25\t1.25",
                     "2\t13\t0.25\t0",
-                    {"ERROR: invalid access time", "Check the following lines in file: @", "2 "},
+                    {"ERROR: invalid access time", "Check the following lines in file: @", "2 ",
+                     "(record numbers: data lines counted from 1 after the header lines, empty "
+                     "lines not counted)"},
                     "ERROR: invalid access time"},
         FailureCase{"EgressTime",
                     "fixture.fdr",
@@ -410,6 +412,14 @@ TEST_F(ImportData, ReaderErrorsNameFileAndLine) {
     EXPECT_NE(error_.find(c.line), std::string::npos) << error_;
     f_.write(c.file, original);
   }
+}
+
+TEST_F(ImportData, ANodeNumberBeyondTheRangeOfNumbersIsRefused) {
+  f_.replace("fixture.nod", "12\t1000", std::string(400, '9') + "\t1000");
+  const ImportResult r = run();
+  EXPECT_TRUE(r.S.isEmpty());
+  EXPECT_EQ(error_, "File " + f_.path("fixture.nod") + ", line 3: field 1 \"" +
+                        std::string(40, '9') + "\" is an integer too large to be read");
 }
 
 TEST_F(ImportData, NetworkCheckDumpsTheLinkTable) {

@@ -76,6 +76,14 @@ TEST_F(PelvoOptionTest, ValuesOverTheDefaults) {
   EXPECT_EQ(O.field("headerlines").scalarValue(), 0);
 }
 
+TEST_F(PelvoOptionTest, AByteOrderMarkBeforeTheFirstKeyIsSkipped) {
+  const Value O =
+      pelvooption(file("\xEF\xBB\xBF"
+                       "maxiter 7\r\nmethod convex\r\n"));
+  EXPECT_EQ(O.field("maxiter").scalarValue(), 7);
+  EXPECT_EQ(O.field("method").toString(), "convex");
+}
+
 TEST_F(PelvoOptionTest, ExtensionRule) {
   file("maxiter 7\n", "x.ctr");
   file("maxiter 8\n", "X.CTR");
@@ -95,10 +103,15 @@ TEST_F(PelvoOptionTest, Errors) {
       {"headerlines a\n", "Illegal value for headerlines parameter"},
       {"fpfraction 0.5\n", "fpfraction should be 0 or 1"},
       {"sep_in ,\n", "Keyword \"sep_in\" not recognized"},
+      {"xmin west\n", "Illegal value for xmin parameter in file @"},
+      {"ymax NaN\n", "Illegal value for ymax parameter in file @"},
   };
   for (const Case& c : cases) {
     rt::ConsoleCapture cap;
-    EXPECT_EQ(nettest::errorOf([&] { pelvooption(file(c.body)); }), c.error) << c.body;
+    std::string error = c.error;
+    if (const auto at = error.find('@'); at != std::string::npos)
+      error.replace(at, 1, (dir_ / "run.ctr").string());
+    EXPECT_EQ(nettest::errorOf([&] { pelvooption(file(c.body)); }), error) << c.body;
   }
   EXPECT_NO_THROW(pelvooption(file("fpfraction 1\n")));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -242,12 +243,21 @@ TEST_F(CommandTest, OverflowingLiteralsReadAsInfinityOrZero) {
     got = a;
     return ValueList{};
   });
-  rt::evalCommand("probe_args(1e999, -1e999, 1e-999)", ctx);
+  // Underflow without an exponent ("0.000...01") and a mantissa that moves the order across
+  // the limit read by their size, not by the sign of the exponent.
+  const std::string zeros(400, '0');
+  rt::evalCommand("probe_args(1e999, -1e999, 1e-999, 0." + zeros + "1, -." + zeros +
+                      "5, 0.0001e-999, 0.00001e1000, 1" + zeros + ", 1" + zeros + "e-800)",
+                  ctx);
   Registry::remove("probe_args");
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_TRUE(std::isinf(got[0].scalarValue()) && got[0].scalarValue() > 0);
-  EXPECT_TRUE(std::isinf(got[1].scalarValue()) && got[1].scalarValue() < 0);
-  EXPECT_EQ(got[2].scalarValue(), 0.0);
+  ASSERT_EQ(got.size(), 9u);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double want[] = {inf, -inf, 0, 0, -0.0, 0, inf, inf, 0};
+  for (std::size_t k = 0; k < 9; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(got[k].scalarValue(), want[k]);
+  }
+  EXPECT_TRUE(std::signbit(got[4].scalarValue()));
 }
 
 }  // namespace
