@@ -1,4 +1,6 @@
 // The entry of viewer, the interactive program.
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,9 @@
 extern const char* const kPelmoraBuildStamp;
 
 int main(int argc, char** argv) {
+  // A write beyond the file-size limit (ulimit -f) then fails with EFBIG, which the save
+  // reports as its error, instead of ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
   pelmora::setBuildStamp(kPelmoraBuildStamp);
   const std::vector<std::string> args(argv, argv + argc);
   return gfx::qt::gui_main(args, pelmora::viewer_top, 0, pelmora::viewerProgramTable());

@@ -148,12 +148,22 @@ TEST_F(ViewerProgram, TheBuiltProgramStartsAndKeepsRunning) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(127);
     ::dup2(::fileno(stdout), 2);
+    ::signal(SIGXFSZ, SIG_DFL);
     ::execl(PELMORA_VIEWER_EXE, "viewer", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));
   int status = 0;
   const pid_t done = ::waitpid(pid, &status, WNOHANG);
+  // The program ignores SIGXFSZ, so that a save beyond the file-size limit fails with the
+  // writer's error instead of ending it.
+  unsigned long long ignored = 0;
+  {
+    std::ifstream st("/proc/" + std::to_string(pid) + "/status");
+    for (std::string l; std::getline(st, l);)
+      if (l.rfind("SigIgn:", 0) == 0) ignored = std::stoull(l.substr(7), nullptr, 16);
+  }
+  EXPECT_TRUE(ignored >> (SIGXFSZ - 1) & 1) << std::hex << ignored;
   if (done == 0) {
     ::kill(pid, SIGTERM);
     ::waitpid(pid, &status, 0);
