@@ -67,8 +67,9 @@ TEST_F(PrintDialogSettingsTest, UnusableFilesGiveTheDefaultsAndTheDialogStillSav
     s_.clearConsole();
     const gfx::Handle d = print2file({Value(target())});
     EXPECT_FALSE(s_.lines().empty());
-    for (const std::string& f : defaultopt().fieldNames())
-      EXPECT_EQ(opt(d).field(f).scalarValue(), defaultopt().field(f).scalarValue()) << f;
+    const Value defaults = defaultopt();
+    for (const std::string& f : defaults.fieldNames())
+      EXPECT_EQ(opt(d).field(f).scalarValue(), defaults.field(f).scalarValue()) << f;
     gfx::selectRows(handle(d, "gf"), {2});
     gfx::deleteObject(d);
     EXPECT_EQ(initopt(cnst()).opt.field("gf").scalarValue(), 2);
