@@ -120,8 +120,9 @@ rt::Value derive_pnts(const rt::Value& nds, const rt::Value& lnks, const rt::Val
   using namespace probesim_detail;
   const Renumbered rn = renumber(nds, lnks);
   const std::size_t N = rn.nds.rows(), L = rn.lnks.rows();
-  const std::vector<std::int32_t> from = nodeColumn(rn.lnks, LNKFROM, N),
-                                  to = nodeColumn(rn.lnks, LNKTO, N);
+  const TableView links(rn.lnks, kLinkTable);
+  const std::vector<std::int32_t> from = nodeRows(links, LNKFROM, N),
+                                  to = nodeRows(links, LNKTO, N);
   PointLinks pl;
   pl.length = lnk_lengths.toDoubles();
   pl.tt = lnk_tts.toDoubles();

@@ -40,23 +40,6 @@ inline std::vector<std::int32_t> nodeRows(const TableView& links, std::size_t k,
   return out;
 }
 
-// The same from the stored link table, checked for its shape first; the map matching and the link
-// map still read their tables this way.
-inline std::vector<std::int32_t> nodeColumn(const rt::Value& lnks, std::size_t k,
-                                            std::size_t nodes) {
-  requireMatrix(lnks, "The link table");
-  if (lnks.cols() < LNKTO) rt::raise("The links table should at least have 3 columns");
-  std::size_t L = lnks.rows();
-  std::vector<std::int32_t> out(L);
-  for (std::size_t i = 0; i < L; ++i) {
-    double x = lnks.numAt0(colStart(k, L) + i);
-    if (!(x >= 1 && x <= static_cast<double>(nodes)) || x != std::floor(x))
-      rt::raise("Link row %d refers to node %g, which is not in the node table", i + 1, x);
-    out[i] = static_cast<std::int32_t>(x) - 1;
-  }
-  return out;
-}
-
 // A list of node rows (origins, destinations, a pivot) as 0-based rows, checked.
 inline std::vector<std::int32_t> nodeList(const rt::Value& v, std::size_t nodes, const char* what) {
   std::vector<std::int32_t> out(v.numel());

@@ -185,14 +185,14 @@ struct MapInputs {
   std::unique_ptr<gfx::Progress> bar;
 };
 
-MapInputs mapInputs(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
-                    const rt::Value& OrigFactors, const rt::Value& BWlinks) {
+MapInputs mapInputs(const Renumbered& rn, const rt::Value& linktt, const rt::Value& OrigFactors,
+                    const rt::Value& BWlinks) {
   using namespace probesim_detail;
   const double start = gfx::clock().now();
-  const Renumbered rn = renumber(nds, lnks);
   const std::size_t N = rn.nds.rows(), L = rn.lnks.rows();
-  const std::vector<std::int32_t> from = nodeColumn(rn.lnks, LNKFROM, N),
-                                  to = nodeColumn(rn.lnks, LNKTO, N);
+  const TableView links(rn.lnks, kLinkTable);
+  const std::vector<std::int32_t> from = nodeRows(links, LNKFROM, N),
+                                  to = nodeRows(links, LNKTO, N);
   std::vector<double> tt = linktt.toDoubles();
   if (tt.size() != L) rt::raise("The link times must hold one time per link (%d)", L);
   const std::size_t K = OrigFactors.isEmpty() ? 0 : OrigFactors.cols();
@@ -221,20 +221,30 @@ MapInputs mapInputs(const rt::Value& nds, const rt::Value& lnks, const rt::Value
 
 }  // namespace
 
+LinkToLinkMap tree2tt_map(const Renumbered& rn, const rt::Value& linktt,
+                          const rt::Value& OrigFactors, const rt::Value& BWlinks) {
+  MapInputs in = mapInputs(rn, linktt, OrigFactors, BWlinks);
+  return tree2tt_kernel(in.N, in.from, in.to, in.tt, in.factors, in.bw, in.K, in.bar.get());
+}
+
 LinkToLinkMap tree2tt_map(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
                           const rt::Value& OrigFactors, const rt::Value& BWlinks) {
-  MapInputs in = mapInputs(nds, lnks, linktt, OrigFactors, BWlinks);
-  return tree2tt_kernel(in.N, in.from, in.to, in.tt, in.factors, in.bw, in.K, in.bar.get());
+  return tree2tt_map(renumber(nds, lnks), linktt, OrigFactors, BWlinks);
 }
 
 BoundedLinkMap tree2tt_bounded(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
                                const rt::Value& OrigFactors, const rt::Value& BWlinks, double hi0) {
+  return tree2tt_bounded(renumber(nds, lnks), linktt, OrigFactors, BWlinks, hi0);
+}
+
+BoundedLinkMap tree2tt_bounded(const Renumbered& rn, const rt::Value& linktt,
+                               const rt::Value& OrigFactors, const rt::Value& BWlinks, double hi0) {
   using namespace probesim_detail;
   const double start = gfx::clock().now();
-  const Renumbered rn = renumber(nds, lnks);
   const std::size_t N = rn.nds.rows(), L = rn.lnks.rows();
-  const std::vector<std::int32_t> from = nodeColumn(rn.lnks, LNKFROM, N),
-                                  to = nodeColumn(rn.lnks, LNKTO, N);
+  const TableView links(rn.lnks, kLinkTable);
+  const std::vector<std::int32_t> from = nodeRows(links, LNKFROM, N),
+                                  to = nodeRows(links, LNKTO, N);
   const std::vector<double> tt = linktt.toDoubles();
   if (tt.size() != L) rt::raise("The link times must hold one time per link (%d)", L);
   // The origin tables are read in place, one origin at a time.

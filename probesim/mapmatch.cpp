@@ -157,8 +157,10 @@ void MatchNetwork::prepare(const rt::Value& nds, const rt::Value& lnks, std::siz
   if (L > 0 && lnks.cols() < LNKLEN)
     throw rt::Error("The links table should at least have 4 columns");
   if (N > 0 && nds.cols() < NDSY) throw rt::Error("Index exceeds matrix dimensions.");
-  from = nodeColumn(lnks, LNKFROM, N);
-  to = nodeColumn(lnks, LNKTO, N);
+  requireMatrix(lnks, "The link table");
+  const TableView links(lnks, kLinkTable);
+  from = nodeRows(links, LNKFROM, N);
+  to = nodeRows(links, LNKTO, N);
   if (linktt.size() != L || linktt_penalty.size() != L)
     rt::raise("The link times must hold one time per link (%d)", L);
   if (mapLinks != L) rt::raise("The link-to-link map must have one row per link (%d)", L);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "graphics/progress.h"
+#include "network/renumber.h"
 #include "network/spttree.h"
 #include "probesim/linktable.h"
 #include "runtime/value.h"
@@ -80,6 +81,12 @@ BoundedLinkMap tree2tt_bounded(const rt::Value& nds, const rt::Value& lnks, cons
                                const rt::Value& OrigFactors, const rt::Value& BWlinks, double hi0);
 rt::Value tree2tt(const rt::Value& nds, const rt::Value& lnks, const rt::Value& linktt,
                   const rt::Value& OrigFactors, const rt::Value& BWlinks);
+// Both forms over a network whose node IDs are already its rows (as `renumber` leaves it), for a
+// caller that has renumbered it once for its own use.
+LinkToLinkMap tree2tt_map(const Renumbered& rn, const rt::Value& linktt,
+                          const rt::Value& OrigFactors, const rt::Value& BWlinks);
+BoundedLinkMap tree2tt_bounded(const Renumbered& rn, const rt::Value& linktt,
+                               const rt::Value& OrigFactors, const rt::Value& BWlinks, double hi0);
 
 // ---- candidate points ---------------------------------------------------------------------------
 

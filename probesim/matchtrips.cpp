@@ -147,15 +147,14 @@ rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Val
     const rt::Value &factors = nw.field("ue_Origfactors"), &bw = nw.field("BWlinks");
     std::unique_ptr<const MatchNetwork> built;
     if (dense) {
-      built =
-          std::make_unique<const MatchNetwork>(rn.nds, rn.lnks, linktt, linktt_penalty,
-                                               tree2tt_map(rn.nds, rn.lnks, tt[1], factors, bw));
+      built = std::make_unique<const MatchNetwork>(rn.nds, rn.lnks, linktt, linktt_penalty,
+                                                   tree2tt_map(rn, tt[1], factors, bw));
     } else {
       const double D0 =
           simopt.isStruct() && simopt.isField("pollperiod") ? number(simopt, "pollperiod") : 0;
       built = std::make_unique<const MatchNetwork>(
           rn.nds, rn.lnks, linktt, linktt_penalty,
-          tree2tt_bounded(rn.nds, rn.lnks, tt[1], factors, bw, s.p.maxrelspeed * D0));
+          tree2tt_bounded(rn, tt[1], factors, bw, s.p.maxrelspeed * D0));
     }
     const MatchNetwork& net = *built;
 
