@@ -11,6 +11,11 @@
 #include "mainwindow/viewer_fixture.h"
 #include "mainwindow/workspace.h"
 #include "mainwindow/workspacefiles.h"
+#include "network/import_actions.h"
+#include "network/import_fixture.h"
+#include "network/register.h"
+#include "plotting/register.h"
+#include "plotting/zoomtool.h"
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "vokutils/layout.h"
@@ -55,6 +60,24 @@ TEST_F(ViewerStart, PrintsBannerAndShowsTheWindow) {
                 .toString()
                 .substr(mainRecord().field("currentfilename").toString().size() - 12),
             "Untitled.wrk");
+}
+
+// In edition 1 a text import replaces the network and ends by resetting the map's view: the zoom
+// history then holds only the view fitted to what the map draws.
+TEST_F(ViewerStart, EditionOneImportEndsWithTheViewReset) {
+  pelmora::registerNetworkFunctions();
+  pelmora::registerPlottingFunctions();  // the real zoom tool in place of the recorder
+  startViewer(1);
+  importtest::ImportFolder f;
+  s().answer(gfx::DialogKind::FileOpen, Value(f.ctr()));
+  pelmora::nw_import();
+  EXPECT_EQ(workspace().field("network").field("lnks").rows(), 13u);
+  const gfx::Handle ax = s().byTag("KAART");
+  const Value x = gfx::get(ax, "XLim"), y = gfx::get(ax, "YLim");
+  const Value h = pelmora::getzoomdata(Value(ax)).field("ZmHistory");
+  ASSERT_EQ(h.rows(), 1u);
+  EXPECT_EQ(std::vector<double>({h.numAt0(0), h.numAt0(1), h.numAt0(2), h.numAt0(3)}),
+            std::vector<double>({x.numAt0(0), x.numAt0(1), y.numAt0(0), y.numAt0(1)}));
 }
 
 TEST_F(ViewerStart, EditionTwoPrintsTheNetworkViewerBanner) {
