@@ -6,6 +6,7 @@
 #include "mainwindow/constants.h"
 #include "mainwindow/graphs.h"
 #include "mainwindow/guioptions.h"
+#include "mainwindow/mapview.h"
 #include "mainwindow/menus.h"
 #include "mainwindow/network_utilities.h"
 #include "mainwindow/placement.h"
@@ -150,6 +151,11 @@ void registerMainwindowFunctions() {
                       [app](const ValueList&, int) -> ValueList { return {exetimestamp(app)}; });
   }
   registerShellFunctions();
+
+  // The network on the main map.
+  setRefreshPart("shownet", drawNetworkOnMap);
+  setRefreshPart("displaymode", showDisplayMode);
+  addCallback("linkselect", [](const ValueList& a) { linkselect(argAt(a, 0), argAt(a, 1)); });
 }
 
 }  // namespace pelmora
