@@ -6,6 +6,7 @@
 #include "mainwindow/constants.h"
 #include "mainwindow/graphs.h"
 #include "mainwindow/guioptions.h"
+#include "mainwindow/lists.h"
 #include "mainwindow/mapview.h"
 #include "mainwindow/menus.h"
 #include "mainwindow/network_utilities.h"
@@ -155,6 +156,8 @@ void registerMainwindowFunctions() {
   // The network on the main map.
   setRefreshPart("shownet", drawNetworkOnMap);
   setRefreshPart("displaymode", showDisplayMode);
+  setRefreshPart("nodeslist", showNodesList);
+  setRefreshPart("linkslist", showLinksList);
   addCallback("linkselect", [](const ValueList& a) { linkselect(argAt(a, 0), argAt(a, 1)); });
 }
 

@@ -1,0 +1,127 @@
+#include "mainwindow/lists.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graphics/object.h"
+#include "plotting/shownet.h"
+#include "runtime/console.h"
+#include "runtime/format.h"
+#include "vokutils/labels.h"
+#include "vokutils/lists.h"
+
+namespace pelmora {
+
+using rt::Value;
+using rt::ValueList;
+
+namespace {
+
+// The fields of a record of line options as property pairs.
+ValueList optionPairs(const Value& rec) {
+  ValueList out;
+  if (!rec.isStruct()) return out;
+  for (const std::string& f : rec.fieldNames()) {
+    out.push_back(Value(f));
+    out.push_back(rec.field(f));
+  }
+  return out;
+}
+
+// Column 1 of a table as the lines of a list, and the selection kept valid.
+std::vector<double> fillList(gfx::Handle list, const Value& table) {
+  Value ids = Value::empty();
+  if (!table.isEmpty()) {
+    const std::vector<double> all = table.toDoubles();
+    ids = Value::col(std::span<const double>(all.data(), table.rows()));
+  }
+  gfx::set(list, "String", ids.isEmpty() ? Value::cellstr({}) : real2str(ids));
+  return validval(list).toDoubles();
+}
+
+void deleteTagged(gfx::Handle win, const char* tag) {
+  for (gfx::Handle h : gfx::findByTag(tag, win, true))
+    if (gfx::ishandle(h)) gfx::deleteObject(h);
+}
+
+// Row of the node with this ID (0-based), or -1.
+long nodeRow(const std::vector<double>& nds, std::size_t n, double id) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (nds[i] == id) return static_cast<long>(i);
+  return -1;
+}
+
+}  // namespace
+
+void showNodesList(RefreshContext& c) {
+  if (c.nodeslist == 0 || !gfx::ishandle(c.nodeslist)) return;
+  const Value nw = getcontent(c.udnew, "network");
+  const Value nds = getcontent(nw, "nds");
+  const std::vector<double> sel = fillList(c.nodeslist, nds);
+  deleteTagged(c.HWIN, "nodeindic");
+  if (c.hax == 0 || nds.isEmpty() || nds.cols() < 3) return;
+  const std::vector<double> all = nds.toDoubles();
+  const std::size_t n = nds.rows();
+  for (double s : sel) {
+    if (!(s >= 1) || s > static_cast<double>(n)) continue;
+    const std::size_t r = static_cast<std::size_t>(s) - 1;
+    ValueList args{Value("Parent"), Value(c.hax),          Value("XData"), Value(all[n + r]),
+                   Value("YData"),  Value(all[2 * n + r]), Value("Tag"),   Value("nodeindic")};
+    for (const Value& v : optionPairs(getcontent(c.C, "NODEINDIC"))) args.push_back(v);
+    const gfx::Handle h = gfx::line(args);
+    voklabel(Value(h), Value(rt::format("NodeID = %d", all[r])));
+  }
+}
+
+void showLinksList(RefreshContext& c) {
+  if (c.linkslist == 0 || !gfx::ishandle(c.linkslist)) return;
+  const Value nw = getcontent(c.udnew, "network");
+  const Value lnks = getcontent(nw, "lnks");
+  const Value nds = getcontent(nw, "nds");
+  const std::vector<double> sel = fillList(c.linkslist, lnks);
+  deleteTagged(c.HWIN, "linkindic");
+  if (lnks.isEmpty() || lnks.cols() < 3) return;
+  const std::vector<double> L = lnks.toDoubles();
+  const std::vector<double> N = nds.isEmpty() ? std::vector<double>{} : nds.toDoubles();
+  const std::size_t m = lnks.rows(), n = nds.cols() >= 3 ? nds.rows() : 0;
+  const Value sr = getcontent(nw, "simresult");
+  const Value trips = sr.isStruct() && sr.numel() >= 1 ? getcontent(sr, "teletrips") : Value();
+  for (double s : sel) {
+    // A selection beyond a shortened table is dropped.
+    if (!(s >= 1) || s > static_cast<double>(m)) continue;
+    const std::size_t r = static_cast<std::size_t>(s) - 1;
+    const double id = L[r];
+    if (c.hax != 0) {
+      const long a = nodeRow(N, n, L[m + r]), b = nodeRow(N, n, L[2 * m + r]);
+      Value xs = Value::empty(), ys = Value::empty();
+      if (a >= 0 && b >= 0) {
+        xs = Value::row({N[n + a], N[n + b]});
+        ys = Value::row({N[2 * n + a], N[2 * n + b]});
+      }
+      ValueList args{Value("Parent"), Value(c.hax), Value("XData"), xs,
+                     Value("YData"),  ys,           Value("Tag"),   Value("linkindic")};
+      for (const Value& v : optionPairs(getcontent(c.C, "LINKINDIC"))) args.push_back(v);
+      const gfx::Handle h = gfx::line(args);
+      voklabel(Value(h), Value(rt::format("LinkID = %d", id)));
+      gfx::axes(c.hax);
+      linelabel(Value(h), {Value("String"), Value(rt::format("%d \\\\rightarrow", id)),
+                           Value("Tag"), Value("linkindic")});
+    }
+    if (trips.isStruct()) {
+      rt::Console::line(" ");
+      for (std::size_t t = 0; t < trips.numel(); ++t) {
+        const Value trip = trips.structElement0(t);
+        for (double l : getcontent(trip, "R").toDoubles())
+          if (l == id) {
+            rt::Console::line(rt::format("Trip ID %d is matched to link %d",
+                                         getcontent(trip, "tripID").scalarValue(), id));
+            break;
+          }
+      }
+      rt::Console::line(" ");
+    }
+  }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,97 @@
+// The node and link lists of the main window and their markers on the map.
+#include "mainwindow/lists.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/object.h"
+#include "graphics/register.h"
+#include "kit/gfx_test_kit.h"
+#include "mainwindow/constants.h"
+#include "runtime/console.h"
+#include "vokutils/register.h"
+
+namespace {
+
+using namespace pelmora;
+using rt::Value;
+
+class NodeLinkLists : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gfx::registerGraphicsFunctions();
+    registerVokutilsFunctions();
+    fig = gfx::figure(
+        {Value("Units"), Value("pixels"), Value("Position"), Value::row({0, 0, 500, 400})});
+    ctx.HWIN = fig;
+    ctx.hax = gfx::axes({Value("Parent"), Value(fig), Value("Tag"), Value("KAART")});
+    auto list = [this](const char* tag) {
+      return gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("listbox"),
+                             Value("Max"), Value(2), Value("Tag"), Value(tag)});
+    };
+    ctx.nodeslist = list("nodeslist");
+    ctx.linkslist = list("linkslist");
+    ctx.C = probeconstant();
+    // Link 7 names node 99, which is not in the table.
+    Value nw = Value::record(
+        {{"nds", Value::matrix({{10, 0, 0}, {20, 100, 0}, {300, 100, 100}})},
+         {"lnks", Value::matrix({{5, 10, 20, 1}, {6, 20, 300, 1}, {7, 300, 99, 1}})}});
+    Value trip = Value::record({{"tripID", Value(42)}, {"R", Value::row({5, 6})}});
+    nw.setField("simresult", Value::record({{"teletrips", trip}}));
+    ctx.udnew = Value::record({{"network", nw}});
+  }
+  std::vector<gfx::Handle> tagged(const char* tag, gfx::Type type) {
+    std::vector<gfx::Handle> out;
+    for (gfx::Handle h : gfx::findByTag(tag, fig, true))
+      if (gfx::typeOf(h) == type) out.push_back(h);
+    return out;
+  }
+
+  gfxkit::Session s;
+  gfx::Handle fig = 0;
+  RefreshContext ctx;
+};
+
+TEST_F(NodeLinkLists, RowsAndOneMarkerPerSelectedNode) {
+  gfx::set(ctx.nodeslist, "Value", Value::row({1, 3}));
+  showNodesList(ctx);
+  EXPECT_EQ(gfx::get(ctx.nodeslist, "String").charRows(),
+            (std::vector<std::string>{" 10", " 20", "300"}));
+  const auto m = tagged("nodeindic", gfx::Type::Line);
+  ASSERT_EQ(m.size(), 2u);
+  // Drawn again, the markers replace the earlier ones.
+  showNodesList(ctx);
+  EXPECT_EQ(tagged("nodeindic", gfx::Type::Line).size(), 2u);
+}
+
+TEST_F(NodeLinkLists, LinkMarkersArrowsAndMatchedTrips) {
+  gfx::set(ctx.linkslist, "Value", Value::row({2, 3}));
+  rt::ConsoleCapture cap;
+  showLinksList(ctx);
+  const auto m = tagged("linkindic", gfx::Type::Line);
+  ASSERT_EQ(m.size(), 2u);
+  // The link whose node is missing gets a marker without points.
+  std::size_t empty = 0;
+  for (gfx::Handle h : m) empty += gfx::get(h, "XData").isEmpty() ? 1 : 0;
+  EXPECT_EQ(empty, 1u);
+  const auto arrows = tagged("linkindic", gfx::Type::Text);
+  ASSERT_EQ(arrows.size(), 1u);
+  EXPECT_EQ(gfx::get(arrows[0], "String").toString(), "6 \\rightarrow");
+  EXPECT_EQ(cap.lines(),
+            (std::vector<std::string>{" ", "Trip ID 42 is matched to link 6", " ", " ", " "}));
+}
+
+TEST_F(NodeLinkLists, ASelectionBeyondAShortenedTableIsDropped) {
+  gfx::set(ctx.linkslist, "Value", Value::row({1, 3}));
+  Value nw = ctx.udnew.field("network");
+  nw.setField("lnks", Value::matrix({{5, 10, 20, 1}, {6, 20, 300, 1}}));
+  nw.removeField("simresult");
+  ctx.udnew.setField("network", nw);
+  showLinksList(ctx);
+  EXPECT_EQ(gfx::get(ctx.linkslist, "Value").toDoubles(), (std::vector<double>{1}));
+  EXPECT_EQ(tagged("linkindic", gfx::Type::Line).size(), 1u);
+}
+
+}  // namespace
