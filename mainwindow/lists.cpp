@@ -124,4 +124,43 @@ void showLinksList(RefreshContext& c) {
   }
 }
 
+void showOriginList(RefreshContext& c) {
+  if (c.origlist == 0 || !gfx::ishandle(c.origlist)) return;
+  const Value origs = getcontent(getcontent(c.udnew, "network"), "origs");
+  gfx::set(c.origlist, "String",
+           origs.isEmpty() ? Value::cellstr({}) : real2str(Value::col(origs.toDoubles())));
+  validval(c.origlist);
+}
+
+void showDestinationList(RefreshContext& c) {
+  if (c.destislist == 0 || !gfx::ishandle(c.destislist)) return;
+  const Value nw = getcontent(c.udnew, "network");
+  const std::vector<double> destis = getcontent(nw, "destis").toDoubles();
+  const std::size_t norigs = getcontent(nw, "origs").numel();
+  const Value OD = getcontent(nw, "OD");
+  if (destis.empty()) {
+    gfx::set(c.destislist, "String", Value::cellstr({}));
+    validval(c.destislist);
+    return;
+  }
+  std::vector<std::string> rows = real2str(Value::col(destis)).charRows();
+  const std::vector<double> osel = c.origlist != 0 && gfx::ishandle(c.origlist)
+                                       ? gfx::get(c.origlist, "Value").toDoubles()
+                                       : std::vector<double>{};
+  // Counts only for a selected origin of a trip matrix of one row per destination and one
+  // column per origin.
+  if (!OD.isEmpty() && !osel.empty() && osel[0] >= 1 && osel[0] <= static_cast<double>(norigs) &&
+      OD.rows() == destis.size() && OD.cols() == norigs) {
+    const std::size_t o = static_cast<std::size_t>(osel[0]) - 1;
+    const std::vector<double> all = OD.toDoubles();
+    const std::vector<double> col(all.begin() + static_cast<std::ptrdiff_t>(o * OD.rows()),
+                                  all.begin() + static_cast<std::ptrdiff_t>((o + 1) * OD.rows()));
+    const std::vector<std::string> counts = real2str(Value::col(col)).charRows();
+    for (std::size_t k = 0; k < rows.size() && k < counts.size(); ++k)
+      rows[k] += " (" + counts[k] + ")";
+  }
+  gfx::set(c.destislist, "String", Value::charMatrix(rows));
+  validval(c.destislist);
+}
+
 }  // namespace pelmora

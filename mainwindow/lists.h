@@ -11,4 +11,10 @@ void showNodesList(RefreshContext& ctx);
 // the simulated trips matched to each.
 void showLinksList(RefreshContext& ctx);
 
+// Fills the origin list with the origin zone IDs.
+void showOriginList(RefreshContext& ctx);
+// Fills the destination list with the destination zone IDs, each with the trip count from the
+// selected origin when the trip matrix has a row per destination and a column per origin.
+void showDestinationList(RefreshContext& ctx);
+
 }  // namespace pelmora

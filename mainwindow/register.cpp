@@ -156,6 +156,8 @@ void registerMainwindowFunctions() {
   // The network on the main map.
   setRefreshPart("shownet", drawNetworkOnMap);
   setRefreshPart("displaymode", showDisplayMode);
+  setRefreshPart("origlist", showOriginList);
+  setRefreshPart("destislist", showDestinationList);
   setRefreshPart("nodeslist", showNodesList);
   setRefreshPart("linkslist", showLinksList);
   addCallback("linkselect", [](const ValueList& a) { linkselect(argAt(a, 0), argAt(a, 1)); });

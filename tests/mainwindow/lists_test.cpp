@@ -94,4 +94,52 @@ TEST_F(NodeLinkLists, ASelectionBeyondAShortenedTableIsDropped) {
   EXPECT_EQ(tagged("linkindic", gfx::Type::Line).size(), 1u);
 }
 
+class ZoneLists : public NodeLinkLists {
+ protected:
+  void SetUp() override {
+    NodeLinkLists::SetUp();
+    auto list = [this](const char* tag) {
+      return gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("listbox"),
+                             Value("Max"), Value(1), Value("Tag"), Value(tag)});
+    };
+    ctx.origlist = list("origlist");
+    ctx.destislist = list("destislist");
+  }
+  void setZones(const Value& OD) {
+    Value nw = ctx.udnew.field("network");
+    nw.setField("origs", Value::row({10, 20}));
+    nw.setField("destis", Value::row({20, 300, 10}));
+    nw.setField("OD", OD);
+    ctx.udnew.setField("network", nw);
+  }
+  std::vector<std::string> destRows() { return gfx::get(ctx.destislist, "String").charRows(); }
+};
+
+TEST_F(ZoneLists, CountsOfTheSelectedOriginLineUp) {
+  setZones(Value::matrix({{5, 1}, {120, 0}, {0, 7}}));
+  showOriginList(ctx);
+  gfx::set(ctx.origlist, "Value", Value(1));
+  showDestinationList(ctx);
+  gfx::set(ctx.destislist, "Value", Value(2));
+  EXPECT_EQ(destRows(), (std::vector<std::string>{" 20 (  5)", "300 (120)", " 10 (  0)"}));
+  gfx::set(ctx.origlist, "Value", Value(2));
+  showDestinationList(ctx);
+  EXPECT_EQ(destRows(), (std::vector<std::string>{" 20 (1)", "300 (0)", " 10 (7)"}));
+  EXPECT_EQ(gfx::get(ctx.destislist, "Value").scalarValue(), 2);
+}
+
+TEST_F(ZoneLists, BareIdsWithoutAFittingTripMatrix) {
+  const struct {
+    const char* name;
+    Value OD;
+  } cases[] = {{"empty", Value()}, {"too small", Value::matrix({{1, 2}, {3, 4}})}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setZones(c.OD);
+    showOriginList(ctx);
+    showDestinationList(ctx);
+    EXPECT_EQ(destRows(), (std::vector<std::string>{" 20", "300", " 10"}));
+  }
+}
+
 }  // namespace
