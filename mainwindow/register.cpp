@@ -12,6 +12,7 @@
 #include "mainwindow/network_utilities.h"
 #include "mainwindow/placement.h"
 #include "mainwindow/refresh.h"
+#include "mainwindow/simulation.h"
 #include "mainwindow/viewer.h"
 #include "mainwindow/workspace.h"
 #include "mainwindow/workspacefiles.h"
@@ -75,6 +76,12 @@ void registerShellFunctions() {
   addSourceEventCallback("WGB_save", WGB_save);
   addSourceEventCallback("WGB_savejob", WGB_savejob);
   addSourceEventCallback("SIM_batch", SIM_batch);
+  addSourceEventCallback("SIM_maketrips", SIM_maketrips);
+  addSourceEventCallback("SIM_match", SIM_match);
+  addSourceEventCallback("SIM_est", SIM_est);
+  addSourceEventCallback("SIM_reset", SIM_reset);
+  addSourceEventCallback("SIM_findlink", SIM_findlink);
+  addSourceEventCallback("SIM_display", SIM_display);
   rt::Registry::add("toggleopt", 3, 0, [](const ValueList& a, int) -> ValueList {
     toggleopt(a[0], a[1], a[2].toString());
     return {};
