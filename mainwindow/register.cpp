@@ -10,6 +10,7 @@
 #include "mainwindow/mapview.h"
 #include "mainwindow/menus.h"
 #include "mainwindow/network_utilities.h"
+#include "mainwindow/panelblocks.h"
 #include "mainwindow/placement.h"
 #include "mainwindow/refresh.h"
 #include "mainwindow/simulation.h"
@@ -168,6 +169,9 @@ void registerMainwindowFunctions() {
   setRefreshPart("nodeslist", showNodesList);
   setRefreshPart("linkslist", showLinksList);
   addCallback("linkselect", [](const ValueList& a) { linkselect(argAt(a, 0), argAt(a, 1)); });
+
+  // The lock state, parameter and background-map panels.
+  installPanelBlocks();
 }
 
 }  // namespace pelmora
