@@ -369,22 +369,8 @@ ValueList withProps(const Value& set, ValueList more) {
 }
 
 Size natural(Handle h) {
-  const auto one = [](Handle c) {
-    const Value p = getuicpos(c);
-    return Size{p.numAt0(2), p.numAt0(3)};
-  };
-  if (gfx::get(h, "Style").toString() != "popupmenu") return one(h);
-  const Value all = gfx::get(h, "String");
-  const Value value = gfx::get(h, "Value");
-  Size best{0, 0};
-  for (const std::string& entry : gfx::textLines(all)) {
-    gfx::set(h, "String", Value(entry));
-    const Size s = one(h);
-    best.w = std::max(best.w, s.w);
-    best.h = std::max(best.h, s.h);
-  }
-  gfx::set(h, {"String", all, "Value", value});
-  return best;
+  const Value p = getuicpos_entry(h);
+  return {p.numAt0(2), p.numAt0(3)};
 }
 
 Handle setupWindow() {

@@ -49,21 +49,10 @@ Size natural(Handle h) {
   return {p.numAt0(2), p.numAt0(3)};
 }
 
-// A popup menu shows one entry at a time, so its natural size is that of its widest entry on
-// one line (the extent of its whole list would stack every entry).
+// A popup menu by its widest entry, the size it shows.
 Size naturalInput(Handle h) {
-  if (gfx::get(h, "Style").toString() != "popupmenu") return natural(h);
-  const Value all = gfx::get(h, "String");
-  const Value value = gfx::get(h, "Value");
-  Size best{0, 0};
-  for (const std::string& entry : gfx::textLines(all)) {
-    gfx::set(h, "String", Value(entry));
-    const Size s = natural(h);
-    best.w = std::max(best.w, s.w);
-    best.h = std::max(best.h, s.h);
-  }
-  gfx::set(h, {"String", all, "Value", value});
-  return best;
+  const Value p = getuicpos_entry(h);
+  return {p.numAt0(2), p.numAt0(3)};
 }
 
 Value rect(double x, double y, double w, double h) {

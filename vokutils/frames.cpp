@@ -485,6 +485,21 @@ Value getuicpos(Handle h) {
   return ext;
 }
 
+Value getuicpos_entry(Handle h) {
+  if (gfx::get(h, "Style").toString() != "popupmenu") return getuicpos(h);
+  const Value all = gfx::get(h, "String");
+  const Value value = gfx::get(h, "Value");
+  Value best = Value::row({0, 0, 0, 0});
+  for (const std::string& entry : gfx::textLines(all)) {
+    gfx::set(h, "String", Value(entry));
+    const Value p = getuicpos(h);
+    best = Value::row({p.numAt0(0), p.numAt0(1), std::max(best.numAt0(2), p.numAt0(2)),
+                       std::max(best.numAt0(3), p.numAt0(3))});
+  }
+  gfx::set(h, {"String", all, "Value", value});
+  return best;
+}
+
 void vokframeonoff() {
   const Value src = gfx::gcbo();
   if (src.isEmpty()) return;

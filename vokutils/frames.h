@@ -69,6 +69,9 @@ rt::Value vokinnerpixelsize(gfx::Handle hframe, const rt::Value& innerborderpixe
 // The natural extent [x y width height] of an object: a control's text extent plus a margin that
 // depends on its style; the extent of any other object unchanged.
 rt::Value getuicpos(gfx::Handle h);
+// The same for a control placed by the size it shows: a popup menu shows one entry at a time, so
+// it is measured by its widest entry on one line (getuicpos stacks its whole list).
+rt::Value getuicpos_entry(gfx::Handle h);
 
 // Whether a handle is a layout frame (a valid object carrying a `normsize` entry).
 bool isLayoutFrame(gfx::Handle h);
