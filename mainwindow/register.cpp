@@ -9,6 +9,7 @@
 #include "mainwindow/lists.h"
 #include "mainwindow/mapview.h"
 #include "mainwindow/menus.h"
+#include "mainwindow/netedit.h"
 #include "mainwindow/network_utilities.h"
 #include "mainwindow/panelblocks.h"
 #include "mainwindow/placement.h"
@@ -169,6 +170,17 @@ void registerMainwindowFunctions() {
   setRefreshPart("nodeslist", showNodesList);
   setRefreshPart("linkslist", showLinksList);
   addCallback("linkselect", [](const ValueList& a) { linkselect(argAt(a, 0), argAt(a, 1)); });
+
+  // The network editing utilities and the node and link removal.
+  addSourceEventCallback("NW_renumber", NW_renumber);
+  addSourceEventCallback("NW_renumberlinks", NW_renumberlinks);
+  addCallback("NW_scale", [](const ValueList& a) {
+    if (a.size() < 3) throw rt::Error("Not enough input arguments.");
+    NW_scale(a[0], a[1], a[2].scalarValue());
+  });
+  addSourceEventCallback("NW_ODselect", NW_ODselect);
+  addSourceEventCallback("NW_rmnodes", NW_rmnodes);
+  addSourceEventCallback("NW_rmlinks", NW_rmlinks);
 
   // The lock state, parameter and background-map panels.
   installPanelBlocks();
