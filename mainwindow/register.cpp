@@ -12,6 +12,7 @@
 #include "mainwindow/netedit.h"
 #include "mainwindow/network_utilities.h"
 #include "mainwindow/panelblocks.h"
+#include "mainwindow/panelcallbacks.h"
 #include "mainwindow/placement.h"
 #include "mainwindow/refresh.h"
 #include "mainwindow/simulation.h"
@@ -184,6 +185,9 @@ void registerMainwindowFunctions() {
 
   // The lock state, parameter and background-map panels.
   installPanelBlocks();
+
+  // The callbacks of the panels' input fields.
+  installPanelCallbacks();
 }
 
 }  // namespace pelmora

@@ -19,6 +19,7 @@ inline constexpr rt::NameUse kMainwindowNamesCalled[] = {
     {"zoomtool"},
     {"func_shiftlnk"},
     {"dxfplot"},
+    {"dxfview"},
     {"probeshow"},
     {"probechangesettings"},
     {"updateview"},
