@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "mainwindow/antennas.h"
 #include "mainwindow/banner.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/graphs.h"
@@ -188,6 +189,8 @@ void registerMainwindowFunctions() {
 
   // The callbacks of the panels' input fields.
   installPanelCallbacks();
+  // The antenna lists, the antennas on the map and the selected ring sector.
+  installAntennaDisplays();
 }
 
 }  // namespace pelmora

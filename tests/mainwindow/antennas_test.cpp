@@ -1,0 +1,402 @@
+#include "mainwindow/antennas.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backgroundmap/antenna_panel.h"
+#include "graphics/events.h"
+#include "graphics/object.h"
+#include "kit/gfx_test_kit.h"
+#include "mainwindow/refresh.h"
+#include "mainwindow/viewer_fixture.h"
+#include "network/netconst.h"
+#include "network/workspace_store.h"
+#include "probesim/records.h"
+#include "runtime/registry.h"
+#include "runtime/value.h"
+
+namespace {
+using gfx::Handle;
+using rt::Value;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Two antennas: A at the origin, four sectors from north, rings of 100 m, three of them; B at
+// (500, 0), one sector, rings of 200 m, two of them.
+Value twoAntennas() {
+  return Value::matrix({{0, 0, 4, 0, 100, 3}, {500, 0, 1, 45, 200, 2}});
+}
+
+// A small network with free node IDs: link 1 from (0, 150) to (400, 150) of 400 m (points at
+// x = 50, 150, 250, 350 with a spacing of 100 m), link 2 of 28 m whose one point is (180, 240),
+// at exactly 300 m from A, and link 3 far away.
+Value smallNetwork() {
+  const Value nds = Value::matrix({{11, 0, 150},
+                                   {12, 400, 150},
+                                   {21, 170, 230},
+                                   {22, 190, 250},
+                                   {31, 5000, 5000},
+                                   {32, 5100, 5000}});
+  const Value lnks = Value::matrix({{1, 11, 12, 0.4, 0, 1, 1, 0, 1, 1, 1},
+                                    {2, 21, 22, 0.028, 0, 1, 1, 0, 1, 1, 1},
+                                    {3, 31, 32, 0.1, 0, 1, 1, 0, 1, 1, 1}});
+  Value net = pelmora::emptynetwork();
+  net.setField("nds", nds);
+  net.setField("lnks", lnks);
+  return net;
+}
+
+std::vector<std::string> strings(Handle h) {
+  const Value v = gfx::get(h, "String");
+  if (v.isEmpty()) return {};
+  return v.isCell() ? v.cellTexts() : v.charRows();
+}
+
+std::vector<double> doubles(const Value& v) {
+  return v.isEmpty() ? std::vector<double>{} : v.toDoubles();
+}
+
+// The refresh blocks on a bare window holding the map axes and the antenna panel's controls.
+class AntennaDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pelmora::installAntennaDisplays();
+    fig = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
+    ax = gfx::axes({Value("Parent"), Value(fig), Value("Tag"), Value("KAART")});
+    gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("checkbox"), Value("Tag"),
+                    Value("antennashow")});
+    list = gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("listbox"),
+                           Value("Max"), Value(2), Value("Tag"), Value("listantenna")});
+    sector = gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("listbox"),
+                             Value("Max"), Value(1), Value("Tag"), Value("sectorantenna")});
+    c.HWIN = fig;
+    c.hax = ax;
+    c.C = Value::record({{"APPLICATION", Value(3.0)}});
+    c.opt = Value::record({{"antennashow", Value(1.0)}});
+    Value si = pelmora::emptysiminput();
+    si.setField("maxgap", Value(100.0));
+    c.udnew = Value::record(
+        {{"network", smallNetwork()}, {"siminput", si}, {"antennadata", twoAntennas()}});
+  }
+  void TearDown() override {
+    for (const char* p :
+         {"antennabutton", "antenna", "antenna:map", "antennaselect", "antennaselect:map"})
+      pelmora::setRefreshPart(p, {});
+  }
+  // The entries of a flag, as probeview runs them: blocks 4 and 5 for "antenna".
+  void refresh(const std::string& flag) {
+    c.upd = Value::record({{flag, Value(1.0)}});
+    for (const auto& e : pelmora::refreshTable())
+      if (c.flag(e.flag) && e.part.find(':') == std::string::npos) e.body(c);
+  }
+  std::vector<Handle> tagged(const char* tag) { return gfx::findByTag(tag, fig, true); }
+  // The objects of a tag of one type, in the order drawn (children list the newest first).
+  std::vector<Handle> tagged(const char* tag, gfx::Type type) {
+    std::vector<Handle> out;
+    for (Handle h : tagged(tag))
+      if (gfx::typeOf(h) == type) out.push_back(h);
+    std::reverse(out.begin(), out.end());
+    return out;
+  }
+  // The overlay object drawn with a marker.
+  Handle overlayWithMarker(const char* marker) {
+    for (Handle h : tagged("ant_indic"))
+      if (gfx::get(h, "Marker").toString() == marker) return h;
+    return 0;
+  }
+  void selectAntennas(std::vector<double> rows) {
+    gfx::set(list, "Value", rows.empty() ? Value::empty() : Value::row(rows));
+  }
+
+  gfxkit::Session s_;
+  Handle fig = 0, ax = 0, list = 0, sector = 0;
+  pelmora::RefreshContext c;
+};
+
+TEST_F(AntennaDisplayTest, TheAntennaListShowsRowNumbersAndTheSixColumnsWhole) {
+  c.udnew.setField("antennadata",
+                   Value::matrix({{1234.6, 20.4, 3, 0, 500, 4}, {5, 61000, 1, 45.5, 1000, 12}}));
+  refresh("antenna");
+  const auto rows = strings(list);
+  ASSERT_EQ(rows.size(), 2u);
+  std::vector<std::vector<std::string>> words;
+  for (const std::string& r : rows) {
+    std::vector<std::string> w;
+    for (std::size_t p = 0; p < r.size();) {
+      const std::size_t q = std::min(r.find(' ', p), r.size());
+      if (q > p) w.push_back(r.substr(p, q - p));
+      p = q + 1;
+    }
+    words.push_back(w);
+  }
+  EXPECT_EQ(words[0], (std::vector<std::string>{"1", "1235", "20", "3", "0", "500", "4"}));
+  EXPECT_EQ(words[1], (std::vector<std::string>{"2", "5", "61000", "1", "46", "1000", "12"}));
+  EXPECT_EQ(rows[0].size(), rows[1].size());  // aligned columns
+}
+
+TEST_F(AntennaDisplayTest, RingAndSectorRowsBelongToTheFirstSelectedAntenna) {
+  const struct {
+    std::vector<double> selected;
+    std::vector<std::string> rows;
+    std::vector<double> userdata;  // column-major
+  } cases[] = {
+      {{1, 2},
+       {"TID= 1 SECTOR= 1", "TID= 1 SECTOR= 2", "TID= 1 SECTOR= 3", "TID= 1 SECTOR= 4",
+        "TID= 2 SECTOR= 1", "TID= 2 SECTOR= 2", "TID= 2 SECTOR= 3", "TID= 2 SECTOR= 4",
+        "TID= 3 SECTOR= 1", "TID= 3 SECTOR= 2", "TID= 3 SECTOR= 3", "TID= 3 SECTOR= 4"},
+       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+        2, 2, 3, 3, 3, 3, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}},
+      // One sector: one row per ring.
+      {{2, 1}, {"TID= 1 SECTOR= 1", "TID= 2 SECTOR= 1"}, {2, 2, 1, 2, 1, 1}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.selected[0]);
+    selectAntennas(k.selected);
+    refresh("antenna");
+    EXPECT_EQ(strings(sector), k.rows);
+    const Value ud = gfx::get(sector, "UserData");
+    EXPECT_EQ(ud.cols(), 3u);
+    EXPECT_EQ(doubles(ud), k.userdata);
+  }
+}
+
+TEST_F(AntennaDisplayTest, EachAntennaGetsItsMarkerLabelRingsAndSectorBoundaries) {
+  refresh("antenna");
+  // A: marker, 3 rings, 4 boundaries; B: marker and 2 rings, no boundary.
+  EXPECT_EQ(tagged("antenna").size(), 8u + 3u);
+  const auto rings = tagged("antenna", gfx::Type::Rectangle);
+  ASSERT_EQ(rings.size(), 5u);
+  EXPECT_EQ(doubles(gfx::get(rings[2], "Position")), (std::vector<double>{-300, -300, 600, 600}));
+  EXPECT_EQ(doubles(gfx::get(rings[4], "Position")), (std::vector<double>{100, -400, 800, 800}));
+  EXPECT_EQ(doubles(gfx::get(rings[0], "Curvature")), (std::vector<double>{1, 1}));
+  EXPECT_EQ(gfx::get(rings[0], "HitTest").toString(), "off");
+  EXPECT_EQ(doubles(gfx::get(rings[0], "EdgeColor")), (std::vector<double>{1, 0, 0}));
+
+  std::vector<Handle> markers, bounds;
+  for (Handle h : tagged("antenna", gfx::Type::Line))
+    (gfx::get(h, "Marker").toString() == "p" ? markers : bounds).push_back(h);
+  ASSERT_EQ(markers.size(), 2u);
+  ASSERT_EQ(bounds.size(), 4u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const auto [name, extras] = mwtest::boundTo(gfx::get(markers[k], "ButtonDownFcn"));
+    EXPECT_EQ(name, "showlabel");
+    ASSERT_GE(extras.size(), 4u);
+    EXPECT_EQ(extras[1].toString(), "GSM LOC: " + std::to_string(k + 1));
+    EXPECT_EQ(extras[2].toString(), "mode");
+    EXPECT_EQ(extras[3].toString(), "box");
+    EXPECT_EQ(doubles(gfx::get(markers[k], "MarkerFaceColor")), (std::vector<double>{1, 0, 0}));
+  }
+  // Boundaries reach the outer ring in the bearings 0, 90, 180, 270.
+  const double want[4][2] = {{0, 300}, {300, 0}, {0, -300}, {-300, 0}};
+  for (std::size_t s = 0; s < 4; ++s) {
+    SCOPED_TRACE(s);
+    const auto x = doubles(gfx::get(bounds[s], "XData")), y = doubles(gfx::get(bounds[s], "YData"));
+    ASSERT_EQ(x.size(), 2u);
+    EXPECT_NEAR(x[1], want[s][0], 1e-9);
+    EXPECT_NEAR(y[1], want[s][1], 1e-9);
+    EXPECT_EQ(gfx::get(bounds[s], "LineWidth").scalarValue(), 2);
+  }
+}
+
+TEST_F(AntennaDisplayTest, WithAntennashowOffTheListsAreRebuiltAndNothingIsDrawn) {
+  selectAntennas({1});
+  refresh("antenna");
+  gfx::set(sector, "Value", Value(3.0));
+  refresh("antenna");
+  ASSERT_FALSE(tagged("antenna").empty());
+  ASSERT_FALSE(tagged("ant_indic").empty());
+  c.opt.setField("antennashow", Value(0.0));
+  c.udnew.setField("antennadata", Value::matrix({{0, 0, 2, 0, 100, 1}}));
+  refresh("antenna");
+  EXPECT_EQ(strings(sector), (std::vector<std::string>{"TID= 1 SECTOR= 1", "TID= 1 SECTOR= 2"}));
+  EXPECT_EQ(strings(list).size(), 1u);
+  EXPECT_TRUE(tagged("antenna").empty());
+  EXPECT_TRUE(tagged("ant_indic").empty());
+}
+
+TEST_F(AntennaDisplayTest, TheSelectedRingSectorShowsItsOutlineMarkerAndPoints) {
+  selectAntennas({1});
+  refresh("antenna");
+  gfx::set(sector, "Value", Value(9.0));  // ring 3, sector 1
+  refresh("antenna");
+  const Handle outline = overlayWithMarker("none");
+  ASSERT_NE(outline, 0.0);
+  const auto ox = doubles(gfx::get(outline, "XData")), oy = doubles(gfx::get(outline, "YData"));
+  ASSERT_EQ(ox.size(), 203u);
+  EXPECT_EQ(gfx::get(outline, "LineWidth").scalarValue(), 3);
+  // Inner arc from north to east at 200 m, outer arc back at 300 m, closed.
+  EXPECT_NEAR(ox[0], 0, 1e-9);
+  EXPECT_NEAR(oy[0], 200, 1e-9);
+  EXPECT_NEAR(ox[100], 200, 1e-9);
+  EXPECT_NEAR(ox[101], 300, 1e-9);
+  EXPECT_NEAR(oy[201], 300, 1e-9);
+  EXPECT_NEAR(ox[50], 200 * std::sin(kPi / 4), 1e-9);
+  EXPECT_EQ(ox[202], ox[0]);
+  EXPECT_EQ(oy[202], oy[0]);
+
+  const Handle star = overlayWithMarker("p");
+  ASSERT_NE(star, 0.0);
+  EXPECT_EQ(gfx::get(star, "MarkerSize").scalarValue(), 20);
+  EXPECT_EQ(doubles(gfx::get(star, "XData")), (std::vector<double>{0}));
+
+  // (150, 150) at 212 m; (250, 150) as near to B as to A, so A's; (180, 240) at exactly 300 m.
+  // Not (50, 150) in ring 2, nor (350, 150) nearer to B.
+  const Handle pts = overlayWithMarker("x");
+  ASSERT_NE(pts, 0.0);
+  EXPECT_EQ(gfx::get(pts, "MarkerSize").scalarValue(), 14);
+  EXPECT_EQ(gfx::get(pts, "LineStyle").toString(), "none");
+  EXPECT_EQ(gfx::get(pts, "LineWidth").scalarValue(), 2);
+  EXPECT_EQ(doubles(gfx::get(pts, "Color")), (std::vector<double>{1, 0, 0}));
+  const auto px = doubles(gfx::get(pts, "XData")), py = doubles(gfx::get(pts, "YData"));
+  ASSERT_EQ(px.size(), py.size());
+  std::set<std::pair<double, double>> got;
+  for (std::size_t k = 0; k < px.size(); ++k) got.insert({px[k], py[k]});
+  EXPECT_EQ(got, (std::set<std::pair<double, double>>{{150, 150}, {250, 150}, {180, 240}}));
+  EXPECT_EQ(tagged("ant_indic").size(), 3u);
+}
+
+TEST_F(AntennaDisplayTest, RingOneIsAPieSliceAndAnEmptySectorShowsOnlyOutlineAndMarker) {
+  selectAntennas({1});
+  refresh("antenna");
+  gfx::set(sector, "Value", Value(3.0));  // ring 1, sector 3 (south-east to south-west)
+  refresh("antenna");
+  const Handle outline = overlayWithMarker("none");
+  ASSERT_NE(outline, 0.0);
+  const auto ox = doubles(gfx::get(outline, "XData")), oy = doubles(gfx::get(outline, "YData"));
+  for (std::size_t k = 0; k <= 100; ++k) {
+    EXPECT_EQ(ox[k], 0);
+    EXPECT_EQ(oy[k], 0);
+  }
+  EXPECT_NEAR(ox[101], -100, 1e-9);  // the outer arc starts at the last bearing, 270
+  EXPECT_NEAR(oy[101], 0, 1e-9);
+  EXPECT_NEAR(ox[201], 0, 1e-9);
+  EXPECT_NEAR(oy[201], -100, 1e-9);
+  EXPECT_EQ(overlayWithMarker("x"), 0.0);
+  EXPECT_EQ(tagged("ant_indic").size(), 2u);
+}
+
+TEST_F(AntennaDisplayTest, AShorterRebuiltSectorListKeepsASelectionOnItsLastRow) {
+  selectAntennas({1});
+  refresh("antenna");
+  gfx::set(sector, "Value", Value(2.0));
+  selectAntennas({2});
+  refresh("antenna");
+  // Row 2 still exists: it stays selected, now ring 2 of B.
+  EXPECT_EQ(gfx::get(sector, "Value").scalarValue(), 2);
+  selectAntennas({1});
+  refresh("antenna");
+  gfx::set(sector, "Value", Value(11.0));
+  selectAntennas({2});
+  refresh("antenna");
+  EXPECT_EQ(gfx::get(sector, "Value").scalarValue(), 2);
+  // The overlay is B's ring 2: its outer arc lies 400 m from B.
+  const Handle outline = overlayWithMarker("none");
+  ASSERT_NE(outline, 0.0);
+  const auto ox = doubles(gfx::get(outline, "XData")), oy = doubles(gfx::get(outline, "YData"));
+  EXPECT_NEAR(std::hypot(ox[101] - 500, oy[101]), 400, 1e-9);
+  EXPECT_NEAR(std::hypot(ox[0] - 500, oy[0]), 200, 1e-9);
+}
+
+TEST_F(AntennaDisplayTest, WithoutAnAntennaSelectionTheSectorListEmptiesAndNoOverlayIsDrawn) {
+  selectAntennas({1});
+  refresh("antenna");
+  gfx::set(sector, "Value", Value(5.0));
+  refresh("antenna");
+  ASSERT_FALSE(tagged("ant_indic").empty());
+  selectAntennas({});
+  refresh("antenna");
+  EXPECT_TRUE(strings(sector).empty());
+  EXPECT_TRUE(gfx::get(sector, "UserData").isEmpty());
+  EXPECT_TRUE(gfx::get(sector, "Value").isEmpty());
+  EXPECT_TRUE(tagged("ant_indic").empty());
+  EXPECT_EQ(tagged("antenna").size(), 11u);
+}
+
+TEST_F(AntennaDisplayTest, AnEmptyTableEmptiesBothListsAndTheMap) {
+  selectAntennas({1});
+  refresh("antenna");
+  gfx::set(sector, "Value", Value(5.0));
+  refresh("antenna");
+  c.udnew.setField("antennadata", Value::empty());
+  refresh("antenna");
+  EXPECT_TRUE(strings(list).empty());
+  EXPECT_TRUE(gfx::get(list, "Value").isEmpty());
+  EXPECT_TRUE(strings(sector).empty());
+  EXPECT_TRUE(tagged("antenna").empty());
+  EXPECT_TRUE(tagged("ant_indic").empty());
+}
+
+TEST_F(AntennaDisplayTest, TheCheckBoxFollowsTheOption) {
+  const Handle box = tagged("antennashow").at(0);
+  for (double v : {0.0, 1.0}) {
+    c.opt.setField("antennashow", Value(v));
+    refresh("antennabutton");
+    EXPECT_EQ(gfx::get(box, "Value").scalarValue(), v);
+  }
+}
+
+TEST_F(AntennaDisplayTest, ANetworkDrawingLaterInTheRefreshDrawsTheMapPartsOnce) {
+  selectAntennas({1});
+  refresh("antenna");
+  gfx::set(sector, "Value", Value(9.0));
+  c.upd = Value::record({{"antenna", Value(1.0)}, {"shownet", Value(1.0)}});
+  for (const auto& e : pelmora::refreshTable())
+    if (e.flag == "antenna" || e.flag == "antennaselect") e.body(c);
+  // Blocks 4 and 5 leave the drawing to the map parts after the network.
+  EXPECT_TRUE(tagged("antenna").empty());
+  EXPECT_TRUE(tagged("ant_indic").empty());
+  EXPECT_EQ(strings(sector).size(), 12u);
+}
+
+// The blocks in the running viewer, with the antenna panel built.
+class AntennaDisplayViewerTest : public mwtest::ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    record("redisplay");
+    record("func_shiftlnk");
+    add("define_antenna",
+        [](const rt::ValueList& a) { pelmora::define_antenna(a[0], a[1].scalarValue()); });
+  }
+  Handle tagged(const char* tag) { return s().byTag(tag); }
+  std::size_t count(const char* tag) { return s().allByTag(tag).size(); }
+};
+
+TEST_F(AntennaDisplayViewerTest, AClickInTheSectorListRunsTheAntennaBlocksOnly) {
+  const Handle win = startViewer(3);
+  Value si = pelmora::emptysiminput();
+  si.setField("maxgap", Value(100.0));
+  pelmora::store_workspace(win, {rt::Subscript::field("network")}, smallNetwork(), "network");
+  pelmora::store_workspace(win, {rt::Subscript::field("siminput")}, si, "siminput");
+  pelmora::store_workspace(win, {rt::Subscript::field("antennadata")}, twoAntennas(), "antennas");
+  EXPECT_EQ(strings(tagged("listantenna")).size(), 2u);
+  EXPECT_EQ(count("antenna"), 11u);
+
+  gfx::selectRows(tagged("listantenna"), {1});
+  ASSERT_EQ(strings(tagged("sectorantenna")).size(), 12u);
+  std::vector<int> entries;
+  pelmora::setRefreshObserver([&](int k) { entries.push_back(k); });
+  gfx::selectRows(tagged("sectorantenna"), {9});
+  pelmora::setRefreshObserver({});
+  EXPECT_EQ(entries, (std::vector<int>{4, 5}));
+  EXPECT_EQ(count("ant_indic"), 3u);
+
+  // An "all" refresh clears the map with the network drawing; the antennas and the selected
+  // ring sector come back from the current selections.
+  entries.clear();
+  pelmora::probeshow(workspace(), Value("all"));
+  EXPECT_EQ(count("antenna"), 11u);
+  EXPECT_EQ(count("ant_indic"), 3u);
+  const Handle ax = tagged("KAART");
+  for (Handle h : s().allByTag("ant_indic")) EXPECT_EQ(gfx::get(h, "Parent").scalarValue(), ax);
+  EXPECT_EQ(gfx::get(tagged("sectorantenna"), "Value").scalarValue(), 9);
+}
+
+}  // namespace
