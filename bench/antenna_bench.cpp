@@ -1,0 +1,115 @@
+// The sector overlay of the main window's antenna display on the national grid (100 x 100 road
+// nodes 500 m apart, 40,600 links) with 500 antennas: the selected ring sector reaches over the
+// whole network, so every link gives candidate points up to the 500,000-point budget and each
+// point is assigned its nearest antenna, ring and sector.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "backgroundmap/antenna_geometry.h"
+#include "graphics/object.h"
+#include "graphics/register.h"
+#include "mainwindow/antennas.h"
+#include "mainwindow/refresh.h"
+#include "probesim/matching.h"
+#include "probesim/records.h"
+#include "runtime/console.h"
+#include "testdata/assigned_national.h"
+#include "testdata/lcg.h"
+
+namespace {
+
+using rt::Value;
+
+// 500 antennas: a 25 x 20 lattice over the 50 x 50 km grid with three sectors, rings of 500 m,
+// ten of them; the first, in the middle, has one ring of 36 km that covers all.
+Value antennas() {
+  std::vector<double> d(500 * 6);
+  auto set = [&](int k, std::initializer_list<double> row) {
+    int c = 0;
+    for (double v : row) d[c++ * 500 + k] = v;
+  };
+  int k = 0;
+  for (int i = 0; i < 25; ++i)
+    for (int j = 0; j < 20; ++j, ++k)
+      set(k, {1000.0 + 2000 * i, 1250.0 + 2500 * j, 3, 30.0 * ((i + j) % 4), 500, 10});
+  set(0, {24750, 24750, 3, 0, 36000, 1});
+  return Value::matrix(500, 6, d);
+}
+
+struct Scene {
+  pelmora::RefreshContext c;
+  double candidates = 0;  // the points of every link, all of which touch the ring's square
+};
+
+Scene& scene() {
+  static Scene s = [] {
+    Scene sc;
+    gfx::resetModel();
+    gfx::registerGraphicsFunctions();
+    pelmora::installAntennaDisplays();
+    const gfx::Handle fig = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
+    const gfx::Handle ax = gfx::axes({Value("Parent"), Value(fig), Value("Tag"), Value("KAART")});
+    const gfx::Handle list =
+        gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("listbox"), Value("Max"),
+                        Value(1), Value("Tag"), Value("sectorantenna")});
+    // Ring 1, sector 1 of the first antenna.
+    gfx::set(list, "UserData", Value::row({1, 1, 1}));
+    gfx::set(list, "String", Value::cellstr({"TID= 1 SECTOR= 1"}));
+    gfx::set(list, "Value", Value(1.0));
+    Value si = pelmora::emptysiminput();
+    si.setField("maxgap", Value(40.0));
+    sc.c.HWIN = fig;
+    sc.c.hax = ax;
+    sc.c.opt = Value::record({{"antennashow", Value(1.0)}});
+    sc.c.upd = Value::record({});
+    sc.c.udnew = Value::record(
+        {{"network", assignedkit::nationalGrid()}, {"siminput", si}, {"antennadata", antennas()}});
+    const Value& net = assignedkit::nationalGrid();
+    const Value lnks = net.field("lnks");
+    std::vector<double> len(lnks.rows());
+    for (std::size_t k = 0; k < len.size(); ++k) len[k] = 1000 * lnks.numAt0(3 * len.size() + k);
+    const auto previous = rt::Console::setSink([](std::string_view) {});
+    sc.candidates = double(pelmora::derive_pnts(net.field("nds"), lnks, Value::col(len),
+                                                Value::col(len), 40, Value(), INFINITY, 500000)
+                               .rows());
+    rt::Console::setSink(previous);
+    return sc;
+  }();
+  return s;
+}
+
+void BM_AntennaSectorOverlay(benchmark::State& state) {
+  Scene& s = scene();
+  const auto previous = rt::Console::setSink([](std::string_view) {});
+  double marked = 0;
+  for (auto _ : state) {
+    pelmora::drawAntennaSector(s.c);
+    state.PauseTiming();
+    marked = 0;
+    for (gfx::Handle h : gfx::findByTag("ant_indic", s.c.HWIN, true))
+      if (gfx::get(h, "Marker").toString() == "x") marked = double(gfx::get(h, "XData").numel());
+    state.ResumeTiming();
+  }
+  rt::Console::setSink(previous);
+  state.counters["candidate_points"] = s.candidates;
+  state.counters["marked_points"] = marked;
+}
+BENCHMARK(BM_AntennaSectorOverlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The nearest-antenna cells alone: 500,000 positions over the grid, 500 or 2,000 antennas.
+void BM_Xy2antenna(benchmark::State& state) {
+  const int A = static_cast<int>(state.range(0));
+  testdata::Lcg r(7);
+  Eigen::MatrixXd xy(500000, 2), ant(A, 6);
+  for (Eigen::Index i = 0; i < xy.rows(); ++i)
+    xy(i, 0) = 50000 * r.next53(), xy(i, 1) = 50000 * r.next53();
+  for (int k = 0; k < A; ++k) ant.row(k) << 50000 * r.next53(), 50000 * r.next53(), 3, 0, 500, 10;
+  for (auto _ : state) benchmark::DoNotOptimize(pelmora::xy2antenna(xy, ant));
+}
+BENCHMARK(BM_Xy2antenna)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
