@@ -16,8 +16,11 @@ rt::Value xy2distance(const rt::Value& xy1, const rt::Value& xy2);
 // lowest number among equally near ones), distance ring (ceil of distance / step size, column
 // 5) and sector (ceil of the bearing from the antenna, less the start bearing of column 4,
 // modulo 360, over 360 / number of sectors of column 3). Positions are searched one at a time,
-// so memory does not grow with positions x antennas.
+// so memory does not grow with positions x antennas; from 16 antennas on, through a grid of the
+// antennas that visits only the cells near each position.
 Eigen::MatrixXd xy2antenna(const Eigen::MatrixXd& xy, const Eigen::MatrixXd& antennadata);
+// The same cells found by comparing every antenna with every position.
+Eigen::MatrixXd xy2antennaScan(const Eigen::MatrixXd& xy, const Eigen::MatrixXd& antennadata);
 rt::Value xy2antenna(const rt::Value& xy, const rt::Value& antennadata);
 
 // The convex hull of the squares of half-side `maxlocerr` around the points, as a closed ring

@@ -98,7 +98,9 @@ void BM_AntennaSectorOverlay(benchmark::State& state) {
 }
 BENCHMARK(BM_AntennaSectorOverlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The nearest-antenna cells alone: 500,000 positions over the grid, 500 or 2,000 antennas.
+// The nearest-antenna cells alone: 500,000 positions over the grid, 500 or 2,000 antennas,
+// through the grid of antennas and by the scan of every antenna.
+template <bool scan>
 void BM_Xy2antenna(benchmark::State& state) {
   const int A = static_cast<int>(state.range(0));
   testdata::Lcg r(7);
@@ -106,9 +108,20 @@ void BM_Xy2antenna(benchmark::State& state) {
   for (Eigen::Index i = 0; i < xy.rows(); ++i)
     xy(i, 0) = 50000 * r.next53(), xy(i, 1) = 50000 * r.next53();
   for (int k = 0; k < A; ++k) ant.row(k) << 50000 * r.next53(), 50000 * r.next53(), 3, 0, 500, 10;
-  for (auto _ : state) benchmark::DoNotOptimize(pelmora::xy2antenna(xy, ant));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(scan ? pelmora::xy2antennaScan(xy, ant)
+                                  : pelmora::xy2antenna(xy, ant));
 }
-BENCHMARK(BM_Xy2antenna)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xy2antenna<false>)
+    ->Name("BM_Xy2antenna")
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Xy2antenna<true>)
+    ->Name("BM_Xy2antennaScan")
+    ->Arg(500)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
