@@ -91,8 +91,7 @@ PELMORA_SCENE("mainwindow-antennas") {
     gfx::selectRows(gfx::findByTag("listantenna", fig, true).at(0), {1});
     gfx::selectRows(gfx::findByTag("sectorantenna", fig, true).at(0), {5});
     const Handle ax = gfx::findByTag("KAART", fig, true).at(0);
-    gfx::set(ax,
-             {Value("XLim"), Value::row({1000, 5000}), Value("YLim"), Value::row({500, 4500})});
+    gfx::set(ax, {Value("XLim"), Value::row({1000, 5000}), Value("YLim"), Value::row({500, 4500})});
     pelmora::vokresize(fig);
   } catch (...) {
     fs::current_path(before);
