@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "mainwindow/antennas.h"
+#include "mainwindow/appearance.h"
 #include "mainwindow/banner.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/graphs.h"
@@ -191,6 +192,11 @@ void registerMainwindowFunctions() {
   installPanelCallbacks();
   // The antenna lists, the antennas on the map and the selected ring sector.
   installAntennaDisplays();
+  // The appearance settings window that probeconstant opens with an argument.
+  rt::Registry::add("setopt", 1, 0, [](const ValueList& a, int) -> ValueList {
+    appearance::setopt(a[0]);
+    return {};
+  });
 }
 
 }  // namespace pelmora
