@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backgroundmap/dxfplot.h"
 #include "graphics/object.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/mainwindow_fixture.h"
@@ -166,6 +167,7 @@ TEST_F(AppearanceTest, SettingsCallOpensTheWindowWithItsMenusAndSamples) {
   EXPECT_EQ(gfx::get(w.button, "FontName").toString(), "MS Sans Serif");
   ASSERT_NE(w.axes, 0);
   EXPECT_EQ(gfx::get(w.axes, "Visible").toString(), "off");
+  EXPECT_TRUE(rt::isequal(gfx::get(w.axes, "DataAspectRatio"), Value::row({1, 1, 1})));
   EXPECT_EQ(lines(w.axes), 1u);
   EXPECT_EQ(mapsDrawn, 1);
   // Nothing is written before the apply action: the file holds what the first call created.
@@ -409,6 +411,34 @@ TEST_F(AppearanceTest, ASampleMapThatCannotBeDrawnLeavesTheAxesEmpty) {
   choose(kApply);
   EXPECT_TRUE(
       rt::isequal(storedC().field("userconfig").field("GLOBALGRAPHCOLOR"), Value::row({0, 0, 1})));
+}
+
+TEST_F(AppearanceTest, TheSampleMapIsTheNationalOutlineWhenItsFileReads) {
+  rt::Registry::add("plot_kaart", 1, 0, [](const rt::ValueList& a, int) {
+    plot_kaart(a[0].scalarValue());
+    return rt::ValueList{};
+  });
+  // Without an outline file the window opens with empty sample axes.
+  probeconstant(Value(1));
+  EXPECT_EQ(lines(samples().axes), 0u);
+  ASSERT_FALSE(s().lines().empty());
+  EXPECT_NE(s().lines().back().find("kuststrook.kst"), std::string::npos) << s().lines().back();
+
+  const Value x = Value::row({0, 10, 10}), y = Value::row({0, 0, 10});
+  rt::saveMat("kuststrook.kst", {{"x_lin", x},
+                                 {"y_lin", y},
+                                 {"xijselm", x},
+                                 {"yijselm", y},
+                                 {"xgrens", x},
+                                 {"ygrens", y},
+                                 {"xrivier", x},
+                                 {"yrivier", y}});
+  s().clearConsole();
+  probeconstant(Value(1));
+  const Samples w = samples();
+  EXPECT_EQ(lines(w.axes), 3u);
+  EXPECT_EQ(gfx::findByTag("Kustlijn", w.axes, true).size(), 3u);
+  EXPECT_TRUE(s().lines().empty());
 }
 
 }  // namespace
