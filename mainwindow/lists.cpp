@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/object.h"
+#include "mainwindow/linkprops.h"
 #include "plotting/shownet.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
@@ -81,6 +82,7 @@ void showLinksList(RefreshContext& c) {
   const Value nds = getcontent(nw, "nds");
   const std::vector<double> sel = fillList(c.linkslist, lnks);
   deleteTagged(c.HWIN, "linkindic");
+  showLinkProperties(c, sel);
   if (lnks.isEmpty() || lnks.cols() < 3) return;
   const std::vector<double> L = lnks.toDoubles();
   const std::vector<double> N = nds.isEmpty() ? std::vector<double>{} : nds.toDoubles();

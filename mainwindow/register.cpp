@@ -10,6 +10,7 @@
 #include "mainwindow/guioptions.h"
 #include "mainwindow/lists.h"
 #include "mainwindow/mapview.h"
+#include "mainwindow/markers.h"
 #include "mainwindow/menus.h"
 #include "mainwindow/netedit.h"
 #include "mainwindow/network_utilities.h"
@@ -184,6 +185,8 @@ void registerMainwindowFunctions() {
   addSourceEventCallback("NW_ODselect", NW_ODselect);
   addSourceEventCallback("NW_rmnodes", NW_rmnodes);
   addSourceEventCallback("NW_rmlinks", NW_rmlinks);
+  // The zone markers, the contours and the panel switching.
+  installMarkerBlocks();
 
   // The lock state, parameter and background-map panels.
   installPanelBlocks();
