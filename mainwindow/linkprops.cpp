@@ -127,11 +127,10 @@ void showLinkProperties(RefreshContext& c, const std::vector<double>& sel) {
     for (std::size_t k = 0; k < kFields; ++k) setField(fields, k, "-");
     return;
   }
-  const std::vector<double> L = lnks.toDoubles();
   const std::size_t ncols = lnks.cols();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // Column j (1-based) of the link, NaN when the table is narrower.
-  auto col = [&](std::size_t j) { return j <= ncols ? L[(j - 1) * m + (r - 1)] : nan; };
+  auto col = [&](std::size_t j) { return j <= ncols ? lnks.numAt0((j - 1) * m + (r - 1)) : nan; };
   auto intText = [](double x) { return std::isnan(x) ? std::string("-") : integerText(x); };
 
   // Fields 1 to 11: the link's attributes.

@@ -97,8 +97,9 @@ void showContours(RefreshContext& c) {
       args.insert(args.end(), {Value("Tag"), Value("geocontour"), Value("Parent"), Value(c.hax),
                                Value("UserData"), Value(static_cast<double>(k + 1))});
       const gfx::Handle h = gfx::line(args);
+      // The box and its text take the line's colour, so that the label reads on the map.
       voklabel(Value(h), Value(rt::format("Contour: %s", texslash(names.back()))),
-               {Value("mode"), Value("box")});
+               {Value("mode"), Value("box"), Value("color"), gfx::get(h, "Color")});
     }
   }
   const gfx::Handle list = byTag(c, "listcontour");

@@ -361,6 +361,21 @@ void define_linkprops(const Value& C, gfx::Handle h_parent) {
   labelprops.setField("HorizontalAlignment", Value("right"));
   Value valueprops = textprops;
   valueprops.setField("FontWeight", Value("bold"));
+  // The widest text each value field shows sizes its column.
+  auto widest = [](int k) {
+    switch (k) {
+      case 7:
+        return "Backlink";
+      case 9:
+        return "4 (on/off ramp)";
+      case 10:
+        return "Secondary road";
+      case 16:
+        return "12.123456e+999";
+      default:
+        return "999999";
+    }
+  };
   std::vector<double> handles;
   gfx::Handle assigned = 0;
   for (int k = 0; k < 17; ++k) {
@@ -369,9 +384,8 @@ void define_linkprops(const Value& C, gfx::Handle h_parent) {
     const gfx::Handle hl = gfx::uicontrol(withProps(
         labelprops, {Value("Parent"), Value(figOf(f)), Value("String"), Value(labels[k])}));
     cell(hl, f, row, col);
-    const gfx::Handle hv =
-        gfx::uicontrol(withProps(valueprops, {Value("Parent"), Value(figOf(f)), Value("String"),
-                                              Value(k == 16 ? "12.123456e+999" : "999999")}));
+    const gfx::Handle hv = gfx::uicontrol(withProps(
+        valueprops, {Value("Parent"), Value(figOf(f)), Value("String"), Value(widest(k))}));
     cell(hv, f, row, col + 1);
     handles.push_back(hv);
     if (k == 11) assigned = hv;
@@ -379,13 +393,17 @@ void define_linkprops(const Value& C, gfx::Handle h_parent) {
   vokarrange(f, {Value("VMARGE"), Value(5)});
   gfx::setappdata(figOf(f), "uihandles", Value::row(std::span<const double>(handles)));
   const Value pos = gfx::getappdata(assigned, "pixelpos");
-  const double LM = pos.numAt0(0) + pos.numAt0(2) + 45;
+  // The vertical axis label stands a tenth of the plot's width left of the plot. The plot's left
+  // edge moves with a part of the panel's width so that the label keeps a fixed place, clear of
+  // the value texts, however wide the window is.
+  const double LM = (pos.numAt0(0) + pos.numAt0(2) + 20) / 1.1;
   const gfx::Handle hax =
       gfx::axes({Value("Parent"), Value(figOf(f)), Value("Tag"), Value("speedflow")});
   gfx::set(gfx::get(hax, "YLabel").scalarValue(), "String", Value("speed"));
   gfx::set(gfx::get(hax, "Title").scalarValue(), "String", Value("speed versus IC ratio"));
   voklinkobj(hax, f,
-             {Value("normpos"), px({0, 0, 1, 1}), Value("pixelpos"), px({LM, 20, -LM - 10, -40})});
+             {Value("normpos"), px({1.0 / 11, 0, 10.0 / 11, 1}), Value("pixelpos"),
+              px({LM, 20, -LM - 10, -40})});
 }
 
 }  // namespace pelmora

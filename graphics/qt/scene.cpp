@@ -236,7 +236,11 @@ void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF
       // Dash patterns run along each unbroken piece.
       QPolygonF run;
       auto flush = [&] {
-        if (run.size() > 1 && run.boundingRect().intersects(cull)) p.drawPolyline(run);
+        // A horizontal or vertical piece has an empty bounding box, which intersects nothing:
+        // widen it by the pen before the test.
+        const QRectF box =
+            run.boundingRect().adjusted(-pen.widthF(), -pen.widthF(), pen.widthF(), pen.widthF());
+        if (run.size() > 1 && box.intersects(cull)) p.drawPolyline(run);
         run.clear();
       };
       for (std::size_t i = 0; i < n; ++i) {

@@ -199,6 +199,9 @@ TEST_F(Contours, OneLabelledLinePerContourAndTheNamesInTheList) {
     EXPECT_EQ(gfx::get(shown[0], "String").toString(), l.label);
     EXPECT_EQ(gfx::get(shown[0], "Interpreter").toString(), "tex");
     EXPECT_EQ(gfx::get(shown[0], "LineStyle").toString(), "-");  // the box
+    // In the line's colour, which reads on the dark map.
+    EXPECT_TRUE(rt::isequal(gfx::get(shown[0], "Color"), Value::row({1, 0, 0})));
+    EXPECT_TRUE(rt::isequal(gfx::get(shown[0], "EdgeColor"), Value::row({1, 0, 0})));
     gfx::runCallbackProperty(shown[0], "ButtonDownFcn");
   }
 }

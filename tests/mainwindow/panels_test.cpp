@@ -90,7 +90,8 @@ TEST_F(PanelsTest, SimulationInputFieldsListsAndLinkProperties) {
   }
   const Value ui = gfx::getappdata(hwin, "uihandles");
   ASSERT_EQ(ui.numel(), 17u);
-  EXPECT_EQ(gfx::get(ui.numAt0(16), "String").toString(), "12.123456e+999");
+  // The start-up refresh shows an empty selection: "-" in every field.
+  EXPECT_EQ(gfx::get(ui.numAt0(16), "String").toString(), "-");
   EXPECT_EQ(gfx::get(ui.numAt0(0), "FontWeight").toString(), "bold");
 }
 
