@@ -109,16 +109,19 @@ void showContours(RefreshContext& c) {
 }
 
 void selectPanels(RefreshContext& c) {
+  // An option the record does not hold leaves its toggle and panel as they are.
+  auto has = [&](const char* name) { return !getcontent(c.opt, name).isEmpty(); };
   auto option = [&](const char* name) { return getcontent(c.opt, name).isTrue(); };
   for (const char* name : {"showlinkattrib", "showcontrols", "enableedit"})
-    if (const gfx::Handle h = byTag(c, name)) gfx::set(h, "Value", Value(option(name) ? 1.0 : 0.0));
+    if (const gfx::Handle h = has(name) ? byTag(c, name) : 0)
+      gfx::set(h, "Value", Value(option(name) ? 1.0 : 0.0));
   const struct {
     const char* frame;
     const char* option;
   } frames[] = {
       {"NWEDIT", "enableedit"}, {"GEOLAYERS", "showcontrols"}, {"linkprops", "showlinkattrib"}};
   for (const auto& f : frames)
-    if (const gfx::Handle h = byTag(c, f.frame))
+    if (const gfx::Handle h = has(f.option) ? byTag(c, f.frame) : 0)
       gfx::setappdata(h, "active", Value(option(f.option) ? 1.0 : 0.0));
 }
 
