@@ -19,6 +19,7 @@
 #include "mainwindow/placement.h"
 #include "mainwindow/refresh.h"
 #include "mainwindow/simulation.h"
+#include "mainwindow/trips.h"
 #include "mainwindow/viewer.h"
 #include "mainwindow/workspace.h"
 #include "mainwindow/workspacefiles.h"
@@ -200,6 +201,8 @@ void registerMainwindowFunctions() {
     appearance::setopt(a[0]);
     return {};
   });
+  // The trip list, trip details and trip overlay.
+  installTripBlocks();
 }
 
 }  // namespace pelmora
