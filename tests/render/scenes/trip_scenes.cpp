@@ -1,0 +1,158 @@
+// The main window on the pipeline study area after a simulation and a map matching by position,
+// with one trip selected: the trip list and the trip details filled and the trip overlay, the
+// antennas and the network on the map, all drawn by the refresh of the whole window.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backgroundmap/register.h"
+#include "graphics/object.h"
+#include "graphics/register.h"
+#include "mainwindow/constants.h"
+#include "mainwindow/refresh.h"
+#include "mainwindow/register.h"
+#include "mainwindow/viewer.h"
+#include "network/importdata.h"
+#include "network/netconst.h"
+#include "network/pelvooption.h"
+#include "network/register.h"
+#include "plotting/register.h"
+#include "probesim/assign_network.h"
+#include "probesim/matching.h"
+#include "probesim/records.h"
+#include "probesim/register.h"
+#include "probesim/tripsim.h"
+#include "render/scenes/scene.h"
+#include "runtime/errors.h"
+#include "runtime/globals.h"
+#include "runtime/prefs.h"
+#include "runtime/random.h"
+#include "runtime/registry.h"
+#include "runtime/textscan.h"
+#include "runtime/value.h"
+#include "vokutils/layout.h"
+#include "vokutils/register.h"
+#include "vokutils/undo.h"
+
+using gfx::Handle;
+using rt::Value;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The study area's folder: tests/data/pipeline of the source tree, which lies beside the
+// build folder that holds the program.
+fs::path studyFolder() {
+#ifdef PELMORA_TEST_DATA
+  return fs::path(PELMORA_TEST_DATA) / "pipeline";
+#else
+  return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tests" / "data" /
+         "pipeline";
+#endif
+}
+
+Value antennaTable(const fs::path& dir) {
+  const rt::ValueList c = rt::textread((dir / "antennas.txt").string(), "%f %f %f %f %f %f",
+                                       rt::TextReadOptions{1, "\\t", "", 0});
+  std::vector<double> all;
+  for (const Value& v : c) {
+    const std::vector<double> x = v.toDoubles();
+    all.insert(all.end(), x.begin(), x.end());
+  }
+  return Value::matrix(c[0].numel(), 6, all);
+}
+
+// The study area imported, assigned, simulated with the default input and matched by position.
+Value simulatedStudyArea(const Value& antennas) {
+  const fs::path dir = studyFolder();
+  const std::string ctr = (dir / "pipeline.ctr").string();
+  const Value Option = pelmora::pelvooption(ctr);
+  const pelmora::ImportResult r = pelmora::importdata(Option, dir.string());
+  if (r.rc != 1) throw rt::Error("The pipeline study area could not be imported");
+  Value net = pelmora::emptynetwork();
+  for (const std::string& f : r.S.fieldNames()) net.setField(f, r.S.field(f));
+  net.setField("Option", Option);
+  net = pelmora::assignNetwork(net);
+  rt::resetRandomGenerators();
+  Value sr = pelmora::maketrips(net, pelmora::emptysiminput());
+  net.setField("simresult", sr);
+  sr.setField("teletrips", pelmora::matchtrips(net, pelmora::emptysiminput(), antennas));
+  net.setField("simresult", sr);
+  return net;
+}
+
+// The trip that shows most: a call, matched reports and the longest route (with its turns).
+double tripToShow(const Value& net) {
+  const Value trips = net.field("simresult").field("teletrips");
+  double best = 1;
+  std::size_t most = 0;
+  for (std::size_t k = 0; k < trips.numel(); ++k) {
+    const Value t = trips.structElement0(k);
+    const std::size_t n = t.field("route").numel();
+    if (t.field("busy").rows() >= 1 && t.field("reports").rows() >= 4 && n > most &&
+        !t.field("xy_match").isEmpty()) {
+      most = n;
+      best = static_cast<double>(k + 1);
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+PELMORA_SCENE("mainwindow-trip") {
+  const fs::path before = fs::current_path();
+  const fs::path dir =
+      fs::temp_directory_path() / ("pelmora_scene_trip_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  rt::setPrefDir(dir.string());
+  gfx::registerGraphicsFunctions();
+  pelmora::registerVokutilsFunctions();
+  pelmora::registerNetworkFunctions();
+  pelmora::registerProbesimFunctions();
+  pelmora::registerBackgroundmapFunctions();
+  pelmora::registerPlottingFunctions();
+  pelmora::registerMainwindowFunctions();
+  rt::Globals::clear("constantglobals");
+  Handle fig = 0;
+  try {
+    const Value antennas = antennaTable(studyFolder());
+    const Value net = simulatedStudyArea(antennas);
+    pelmora::viewer(pelmora::probeconstant());
+    fig = gfx::findByTag("PROBEWINTAG", 0, true).at(0);
+    gfx::set(fig, "Units", Value("pixels"));
+    gfx::set(fig, "Position", Value::row({40, 40, 1100, 760}));
+    Value u = gfx::get(fig, "UserData");
+    Value store = u.field("ud");
+    for (const auto& [name, v] : {std::pair<const char*, Value>{"network", net},
+                                  std::pair<const char*, Value>{"antennadata", antennas}})
+      store =
+          pelmora::voksubsasgn(store, {rt::Subscript::field(name)}, v,
+                               {Value("menustring"), Value("setup"), Value("drawnow"), Value(0)});
+    u.setField("ud", store);
+    gfx::set(fig, "UserData", u);
+    const double trip = tripToShow(net);
+    for (Handle h : gfx::findByTag("triplist", fig, true)) gfx::set(h, "Value", Value(trip));
+    pelmora::probeshow(store.field("data"), Value("all"));
+    // As after opening a workspace: the map shows the whole network.
+    const Handle hax = gfx::findByTag("KAART", fig, true).at(0);
+    rt::Registry::feval("zoomtool", {Value(3.1), Value("axes"), Value(hax)}, 0);
+    rt::Registry::feval("zoomtool", {Value(4), Value("axes"), Value(hax)}, 0);
+    pelmora::vokresize(fig);
+    // The trip list scrolled to the selected trip.
+    for (Handle h : gfx::findByTag("triplist", fig, true))
+      gfx::set(h, "ListboxTop", Value(std::max(1.0, trip - 1)));
+  } catch (...) {
+    fs::current_path(before);
+    fs::remove_all(dir);
+    throw;
+  }
+  fs::current_path(before);
+  fs::remove_all(dir);
+  return {fig};
+}
