@@ -19,6 +19,7 @@
 #include "probesim/matching.h"
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
+#include "runtime/format.h"
 #include "runtime/random.h"
 #include "runtime/textscan.h"
 #include "vokutils/lists.h"

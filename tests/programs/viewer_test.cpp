@@ -110,11 +110,14 @@ TEST_F(ViewerProgram, TheTableHoldsEveryNameCalledByNameAndTheGlobals) {
 TEST_F(ViewerProgram, AFailureInTheFirstRedrawLeavesNoWindowAndExitCodeOne) {
   InTempDir wd;
   console.clear();
-  pelmora::setRefreshPart("triplist",
-                          [](pelmora::RefreshContext&) { throw rt::Error("trip list failed"); });
+  // The program's start installs the drawing of every block, so the failure comes before the
+  // trip list's block (entry 2) runs.
+  pelmora::setRefreshObserver([](int entry) {
+    if (entry == 2) throw rt::Error("trip list failed");
+  });
   const int rc =
       gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable());
-  pelmora::setRefreshPart("triplist", {});
+  pelmora::setRefreshObserver({});
   EXPECT_EQ(rc, 1);
   EXPECT_TRUE(gfx::findall({rt::Value("Type"), rt::Value("figure")}).empty());
   bool printed = false;
