@@ -1,5 +1,6 @@
 #include "mainwindow/mapview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -145,12 +146,15 @@ void draw(RefreshContext& c) {
       plnks = withColumns(lnks, {tt[0].toDoubles(), tt[1].toDoubles()});
     }
     const Value cst = getcontent(nw, "ue_Origcst");
+    // A three-column node table gets the costs as a fourth column.
     if (!cst.isEmpty() && o >= 1 && o <= cst.cols() && cst.rows() == nds.rows() &&
-        nds.cols() >= 4) {
+        nds.cols() >= 3) {
+      const std::size_t cols = std::max<std::size_t>(nds.cols(), 4);
       std::vector<double> all = nds.toDoubles();
+      all.resize(cols * nds.rows(), 0.0);
       const std::vector<double> col = columnOf(cst, o - 1);
       std::copy(col.begin(), col.end(), all.begin() + static_cast<std::ptrdiff_t>(3 * nds.rows()));
-      pnds = Value::matrix(nds.rows(), nds.cols(), all);
+      pnds = Value::matrix(nds.rows(), cols, all);
     }
   }
   const Value opts = plotopt(c.hax);
