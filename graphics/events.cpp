@@ -316,12 +316,17 @@ double topZ(const Object& c) {
   const Value& z = raw(c, "ZData");
   double best = 0;
   bool any = false;
-  for (std::size_t i = 0; i < z.numel(); ++i) {
-    const double v = z.numAt0(i);
+  auto take = [&](double v) {
     if (std::isfinite(v) && (!any || v > best)) {
       best = v;
       any = true;
     }
+  };
+  if (z.isDouble() && !z.isSparse()) {
+    const double* d = z.data<double>();
+    for (std::size_t i = 0, n = z.numel(); i < n; ++i) take(d[i]);
+  } else {
+    for (std::size_t i = 0; i < z.numel(); ++i) take(z.numAt0(i));
   }
   if (c.type == Type::Text) {
     const Value& p = raw(c, "Position");
@@ -378,14 +383,15 @@ Handle hitTarget(Handle fig, double x, double y) {
     if (a.type != Type::Axes) continue;
     const AxesMap m = axesMap(*it);
     const Rect outer = pixelPosition(*it);
-    std::vector<const Object*> stack;
+    // Each child's height is read once: ZData of a large patch holds a value per vertex.
+    std::vector<std::pair<double, const Object*>> stack;
     for (auto k = a.kids.rbegin(); k != a.kids.rend(); ++k) {
       const Object* c = object(*k);
-      if (rawOn(*c, "Visible") && rawOn(*c, "HitTest")) stack.push_back(c);
+      if (rawOn(*c, "Visible") && rawOn(*c, "HitTest")) stack.emplace_back(topZ(*c), c);
     }
     std::stable_sort(stack.begin(), stack.end(),
-                     [](const Object* p, const Object* q) { return topZ(*p) > topZ(*q); });
-    for (const Object* c : stack)
+                     [](const auto& p, const auto& q) { return p.first > q.first; });
+    for (const auto& [z, c] : stack)
       if (objectHit(*c, m, x, y)) return c->handle;
     if (insideRect(outer, x, y) && rawOn(a, "Visible") && rawOn(a, "HitTest")) return a.handle;
   }

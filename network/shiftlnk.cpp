@@ -37,24 +37,32 @@ void func_shiftlnk(double toggle) {
   const std::size_t m = X.cols();
   if (X.rows() != 2 || Y.rows() != 2 || Y.cols() != m || N.rows() != 2 || N.cols() != m) return;
   // Both end points of a link move along its normal.
+  const Value Nd = N.as(rt::ClassId::Double);
+  const double* nd = Nd.data<double>();
   Value sx = Value::zeros(2, m), sy = Value::zeros(2, m);
+  double* sxd = sx.mutableData<double>();
+  double* syd = sy.mutableData<double>();
   for (std::size_t k = 0; k < m; ++k)
     for (std::size_t r = 0; r < 2; ++r) {
-      sx.setNumAt0(2 * k + r, delta * N.numAt0(2 * k));
-      sy.setNumAt0(2 * k + r, delta * N.numAt0(2 * k + 1));
+      sxd[2 * k + r] = delta * nd[2 * k];
+      syd[2 * k + r] = delta * nd[2 * k + 1];
     }
   const auto [xdisp, ydisp] = pix2norm(X, Y, sx, sy);
+  const double* xdd = xdisp.data<double>();
+  const double* ydd = ydisp.data<double>();
 
   const bool vectorized = numberField(rec, "vectorizelink") != 0;
   for (const gfx::Handle line : gfx::findByTag("NETWLINK", fig, true)) {
     const Value links = gfx::get(line, "UserData");
+    const std::vector<double> rows = links.isEmpty() ? std::vector<double>{} : links.toDoubles();
     std::vector<double> xs, ys;
-    for (std::size_t i = 0; i < links.numel(); ++i) {
-      const double link = links.numAt0(i);
+    xs.reserve(rows.size() * (vectorized ? 3 : 2));
+    ys.reserve(rows.size() * (vectorized ? 3 : 2));
+    for (const double link : rows) {
       if (!(link >= 1 && link <= static_cast<double>(m)) || link != std::floor(link)) continue;
       const std::size_t k = static_cast<std::size_t>(link) - 1;
-      xs.insert(xs.end(), {xdisp.numAt0(2 * k), xdisp.numAt0(2 * k + 1)});
-      ys.insert(ys.end(), {ydisp.numAt0(2 * k), ydisp.numAt0(2 * k + 1)});
+      xs.insert(xs.end(), {xdd[2 * k], xdd[2 * k + 1]});
+      ys.insert(ys.end(), {ydd[2 * k], ydd[2 * k + 1]});
       if (vectorized) {
         xs.push_back(std::nan(""));
         ys.push_back(std::nan(""));

@@ -207,12 +207,23 @@ std::pair<Value, Value> pix2norm(const Value& x, const Value& y, const Value& sh
   const Value xl = gfx::get(ax, "XLim"), yl = gfx::get(ax, "YLim");
   const double sx = (xl.numAt0(1) - xl.numAt0(0)) / pos.numAt0(2);
   const double sy = (yl.numAt0(1) - yl.numAt0(0)) / pos.numAt0(3);
-  Value X = x.as(rt::ClassId::Double), Y = y.as(rt::ClassId::Double);
-  for (std::size_t i = 0; i < X.numel(); ++i)
-    X.setNumAt0(i, X.numAt0(i) + sx * shiftx.numAt0(shiftx.numel() == 1 ? 0 : i));
-  for (std::size_t i = 0; i < Y.numel(); ++i)
-    Y.setNumAt0(i, Y.numAt0(i) + sy * shifty.numAt0(shifty.numel() == 1 ? 0 : i));
-  return {X, Y};
+  // Over the buffers: the link shift of a network plot moves every point of 100,000 links.
+  auto shifted = [](const Value& v, const Value& shift, double scale) {
+    Value out = v.as(rt::ClassId::Double);
+    double* d = out.mutableData<double>();
+    const std::size_t n = out.numel();
+    if (shift.numel() == 1) {
+      const double s = scale * shift.numAt0(0);
+      for (std::size_t i = 0; i < n; ++i) d[i] += s;
+    } else if (shift.isDouble() && !shift.isSparse() && shift.numel() >= n) {
+      const double* sd = shift.data<double>();
+      for (std::size_t i = 0; i < n; ++i) d[i] += scale * sd[i];
+    } else {
+      for (std::size_t i = 0; i < n; ++i) d[i] += scale * shift.numAt0(i);
+    }
+    return out;
+  };
+  return {shifted(x, shiftx, sx), shifted(y, shifty, sy)};
 }
 
 }  // namespace pelmora

@@ -1,6 +1,10 @@
 #include "graphics/qt/render.h"
 
+#include <QFontMetrics>
 #include <QImageWriter>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "graphics/geometry.h"
 #include "graphics/model_state.h"
@@ -12,6 +16,28 @@ namespace gfx::qt {
 using namespace gfx::detail;
 
 namespace {
+
+// Rows first .. first+count-1 of a list's String (a char matrix or a cell of texts), trailing
+// blanks removed, without converting the rows outside that range.
+std::vector<std::string> listRows(const Value& v, std::size_t first, std::size_t count) {
+  std::vector<std::string> out;
+  if (v.isChar() && !v.isEmpty()) {
+    const std::size_t r = v.rows(), w = v.cols();
+    const char16_t* d = v.data<char16_t>();
+    for (std::size_t i = first; i < r && out.size() < count; ++i) {
+      std::u16string row(w, u' ');
+      for (std::size_t j = 0; j < w; ++j) row[j] = d[j * r + i];
+      while (!row.empty() && row.back() == u' ') row.pop_back();
+      out.push_back(QString::fromStdU16String(row).toStdString());
+    }
+  } else if (v.isCell()) {
+    for (std::size_t i = first; i < v.numel() && out.size() < count; ++i) {
+      const auto l = textLines(v.cellAt0(i));
+      out.push_back(l.empty() ? std::string() : l.front());
+    }
+  }
+  return out;
+}
 
 // A control drawn without a widget: its box, colours and first text line.
 void drawPlainControl(QPainter& p, const Object& c, const QRect& g) {
@@ -26,8 +52,25 @@ void drawPlainControl(QPainter& p, const Object& c, const QRect& g) {
     p.setBrush(Qt::NoBrush);
     p.drawRect(g.adjusted(0, 0, -1, -1));
   }
-  const auto lines = textLines(raw(c, "String"));
-  if (!lines.empty() && style != "slider" && style != "frame") {
+  const auto lines = style == "listbox" ? std::vector<std::string>{} : textLines(raw(c, "String"));
+  if (style == "listbox") {
+    // Only the rows that fit from ListboxTop on: a list may hold 100,000 rows.
+    p.setPen(fg);
+    const QFont font =
+        modelFont(rawText(c, "FontName"), fontPixels(c), rawText(c, "FontWeight") == "bold",
+                  rawText(c, "FontAngle") != "normal");
+    p.setFont(font);
+    const int spacing = std::max(1, QFontMetrics(font).lineSpacing());
+    const std::size_t fit = std::size_t(std::max(0, g.height() - 4) / spacing) + 1;
+    const Value& top = raw(c, "ListboxTop");
+    const std::size_t first =
+        top.numel() == 1 && top.numAt0(0) >= 1 ? std::size_t(top.numAt0(0)) - 1 : 0;
+    const std::vector<std::string> rows = listRows(raw(c, "String"), first, fit);
+    QString text;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      text += (i ? "\n" : "") + QString::fromStdString(rows[i]);
+    p.drawText(g.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop, text);
+  } else if (!lines.empty() && style != "slider" && style != "frame") {
     p.setPen(fg);
     p.setFont(modelFont(rawText(c, "FontName"), fontPixels(c), rawText(c, "FontWeight") == "bold",
                         rawText(c, "FontAngle") != "normal"));
@@ -36,11 +79,7 @@ void drawPlainControl(QPainter& p, const Object& c, const QRect& g) {
                       : ha == "right" ? Qt::AlignRight
                                       : Qt::AlignHCenter;
     QString text;
-    if (style == "listbox") {
-      for (std::size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\n" : "") + QString::fromStdString(lines[i]);
-      p.drawText(g.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop, text);
-    } else {
+    {
       std::size_t row = 0;
       if (style == "popupmenu") {
         const Value& v = raw(c, "Value");

@@ -151,7 +151,9 @@ bool stampMarkers(QPainter& p, const std::string& mk, const std::vector<QPointF>
       p.compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
   const double pad = p.pen().style() == Qt::NoPen ? 2 : p.pen().widthF() + 2;
-  const int side = int(std::ceil(size + 2 * pad)) | 1;  // odd: the centre is a pixel centre
+  // The stamp holds what the marker covers: a point marker is a third of its size across.
+  const double extent = mk == "." ? 2 * std::max(1.0, size / 6) : size;
+  const int side = int(std::ceil(extent + 2 * pad)) | 1;  // odd: the centre is a pixel centre
   QImage stamp(side, side, QImage::Format_ARGB32_Premultiplied);
   stamp.fill(Qt::transparent);
   {
@@ -225,11 +227,25 @@ void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF
       QVector<QLineF> segs;
       segs.reserve(int(std::min<std::size_t>(n, 1 << 20)));
       int prevCode = 0;
+      double length = 0;
       for (std::size_t i = 0; i < n; ++i) {
         if (!ok[i]) continue;
         const int code = outcode(pts[i], cull);
-        if (i > 0 && ok[i - 1] && (code & prevCode) == 0) segs.append(QLineF(pts[i - 1], pts[i]));
+        if (i > 0 && ok[i - 1] && (code & prevCode) == 0) {
+          segs.append(QLineF(pts[i - 1], pts[i]));
+          length += std::fabs(pts[i].x() - pts[i - 1].x()) + std::fabs(pts[i].y() - pts[i - 1].y());
+        }
         prevCode = code;
+      }
+      // A dense batch (many segments, each only a few pen widths long on screen) is drawn one
+      // pixel wide: wide strokes would merge into a blot there, and the one-pixel path of the
+      // raster engine is several times faster than the outline of wide lines.
+      constexpr qsizetype kDenseFrom = 20000;
+      if (segs.size() >= kDenseFrom && pen.widthF() > 1 &&
+          length / double(segs.size()) < 4 * pen.widthF()) {
+        QPen thin = pen;
+        thin.setWidthF(1);
+        p.setPen(thin);
       }
       p.drawLines(segs);
     } else {
@@ -588,12 +604,17 @@ double maxZ(const Object& c) {
   if (zi >= 0) {
     const Value& zd = c.props[zi];
     bool any = false;
-    for (std::size_t i = 0; zd.isDenseNumberLike() && i < zd.numel(); ++i) {
-      const double v = zd.numAt0(i);
+    auto take = [&](double v) {
       if (std::isfinite(v)) {
         z = any ? std::max(z, v) : v;
         any = true;
       }
+    };
+    if (zd.isDouble() && !zd.isSparse()) {
+      const double* d = zd.data<double>();
+      for (std::size_t i = 0, n = zd.numel(); i < n; ++i) take(d[i]);
+    } else {
+      for (std::size_t i = 0; zd.isDenseNumberLike() && i < zd.numel(); ++i) take(zd.numAt0(i));
     }
   }
   return z;
@@ -733,16 +754,17 @@ void paintAxes(QPainter& p, Handle ax, double figH, const SceneOptions& opt) {
     if (auto bg = modelColor(raw(*a, "Color"))) p.fillRect(box, *bg);
     drawDecorations(p, *a, mp, true);
   }
-  std::vector<const Object*> kids;
+  // Each child's height is read once: ZData of a large patch holds a value per vertex.
+  std::vector<std::pair<double, const Object*>> stack;
   for (Handle k : a->kids) {
     const Object* c = object(k);
     if (!c || !rawOn(*c, "Visible") || isLabelText(*a, k)) continue;
     if (opt.layer != Layer::All && onOverlay(k) != (opt.layer == Layer::Overlay)) continue;
-    kids.push_back(c);
+    stack.emplace_back(maxZ(*c), c);
   }
-  std::stable_sort(kids.begin(), kids.end(),
-                   [](const Object* x, const Object* y) { return maxZ(*x) < maxZ(*y); });
-  for (const Object* c : kids) {
+  std::stable_sort(stack.begin(), stack.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (const auto& [z, c] : stack) {
     p.save();
     const bool clip = rawOn(*c, "Clipping");
     if (clip) p.setClipRect(box, Qt::IntersectClip);
