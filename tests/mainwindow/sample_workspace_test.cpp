@@ -66,6 +66,8 @@ class SampleWorkspace : public mwtest::ViewerTest {
 
 TEST_F(SampleWorkspace, OpensWithItsZonesAndNetworkDrawn) {
   EXPECT_EQ(gfx::get(hwin, "Name").toString(), "Pelmora - " + samplePath());
+  // No background map comes with the sample, and none is looked for.
+  EXPECT_TRUE(workspace().field("dxf_config").isEmpty());
   EXPECT_EQ(gfx::get(s().byTag("origlist"), "String").charRows().size(), 4u);
   const Value nw = workspace().field("network");
   EXPECT_EQ(gfx::get(s().byTag("linkslist"), "String").charRows().size(), nw.field("lnks").rows());

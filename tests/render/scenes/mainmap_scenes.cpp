@@ -1,0 +1,110 @@
+// The main map on the sample workspace: "network + flows" with a selected link, and the
+// efficient drawing.
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "backgroundmap/register.h"
+#include "graphics/dialogs.h"
+#include "graphics/events.h"
+#include "graphics/object.h"
+#include "graphics/register.h"
+#include "mainwindow/constants.h"
+#include "mainwindow/register.h"
+#include "mainwindow/viewer.h"
+#include "mainwindow/workspacefiles.h"
+#include "network/register.h"
+#include "plotting/register.h"
+#include "probesim/register.h"
+#include "render/scenes/mainmap_scene.h"
+#include "render/scenes/scene.h"
+#include "runtime/globals.h"
+#include "runtime/matfile.h"
+#include "runtime/prefs.h"
+#include "runtime/value.h"
+#include "vokutils/layout.h"
+#include "vokutils/register.h"
+
+namespace scenes {
+
+namespace fs = std::filesystem;
+using gfx::Handle;
+using rt::Value;
+
+namespace {
+
+// The render tests know the source tree; the screenshot program runs in it.
+fs::path samplePath() {
+#ifdef PELMORA_TEST_DATA
+  return fs::path(PELMORA_TEST_DATA) / ".." / ".." / "samples" / "studyarea.wrk";
+#else
+  return fs::absolute("samples/studyarea.wrk");
+#endif
+}
+
+}  // namespace
+
+Handle sampleMainWindow(const std::string& mode, bool selectLink) {
+  const fs::path sample = fs::absolute(samplePath());
+  const fs::path before = fs::current_path();
+  const fs::path dir =
+      fs::temp_directory_path() / ("pelmora_scene_sample_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  rt::setPrefDir(dir.string());
+  gfx::registerGraphicsFunctions();
+  pelmora::registerVokutilsFunctions();
+  pelmora::registerNetworkFunctions();
+  pelmora::registerProbesimFunctions();
+  pelmora::registerBackgroundmapFunctions();
+  pelmora::registerPlottingFunctions();
+  pelmora::registerMainwindowFunctions();
+  rt::Globals::clear("constantglobals");
+  Handle fig = 0;
+  try {
+    rt::saveMat("viewsettings.stt", {{"opt", Value::record({{"displaymode", Value(mode)}})}});
+    pelmora::viewer(pelmora::probeconstant());
+    fig = gfx::findByTag("PROBEWINTAG", 0, true).at(0);
+    gfx::set(fig, "Units", Value("pixels"));
+    gfx::set(fig, "Position", Value::row({40, 40, 1100, 760}));
+    pelmora::vokresize(fig);
+    auto dialogs = std::make_shared<gfx::ScriptedDialogs>();
+    dialogs->push(gfx::DialogKind::FileOpen, Value(sample.string()));
+    gfx::setDialogProvider(dialogs);
+    gfx::chooseMenu(fig, {"Files", "Open workspace"});
+    gfx::setDialogProvider(nullptr);
+    if (selectLink) {
+      const Value ud = gfx::get(fig, "UserData").field("ud").field("data");
+      const Value nw = ud.field("network");
+      const std::vector<double> v = nw.field("ue_volumes").toDoubles();
+      const Value lnks = nw.field("lnks");
+      // A road link (speed-flow class above 0), so that the marker lies inside the grid.
+      std::size_t best = 0;
+      for (std::size_t k = 0; k < v.size(); ++k)
+        if (lnks.numAt0(5 * lnks.rows() + k) > 0 &&
+            (lnks.numAt0(5 * lnks.rows() + best) <= 0 || v[k] > v[best]))
+          best = k;
+      gfx::selectRows(gfx::findByTag("linkslist", fig, true).at(0), {double(best + 1)});
+    }
+  } catch (...) {
+    gfx::setDialogProvider(nullptr);
+    fs::current_path(before);
+    fs::remove_all(dir);
+    throw;
+  }
+  fs::current_path(before);
+  fs::remove_all(dir);
+  return fig;
+}
+
+}  // namespace scenes
+
+PELMORA_SCENE("mainwindow-sample") {
+  return {scenes::sampleMainWindow("network + flows", true)};
+}
+
+PELMORA_SCENE("mainwindow-efficient") {
+  return {scenes::sampleMainWindow("efficient", false)};
+}
