@@ -132,6 +132,31 @@ TEST_F(MapRefresh, AFailingDrawingStopsTheRefreshAndTheWindowsRespond) {
   EXPECT_EQ(runs, (std::vector<int>{17}));
 }
 
+// Counts the String assignments of two controls.
+struct StringWrites : gfx::ModelListener {
+  gfx::Handle a = 0, b = 0;
+  int na = 0, nb = 0;
+  StringWrites(gfx::Handle a_, gfx::Handle b_) : a(a_), b(b_) { gfx::addListener(this); }
+  ~StringWrites() override { gfx::removeListener(this); }
+  void changed(gfx::Handle h, const std::string& prop) override {
+    if (prop != "String") return;
+    na += h == a;
+    nb += h == b;
+  }
+};
+
+TEST_F(MapRefresh, TheNodeAndLinkListsAreEachSetOnce) {
+  start();
+  setNetwork(assignedkit::grid3x3());
+  gfx::set(s().byTag("linkslist"), "Value", Value::row({1, 2, 3}));
+  gfx::set(s().byTag("nodeslist"), "Value", Value::row({1, 2}));
+  for (const char* t : {"nodeslist", "linkslist"}) gfx::set(s().byTag(t), "String", Value("x"));
+  StringWrites w(s().byTag("nodeslist"), s().byTag("linkslist"));
+  updateview(Value(), Value(), {"shownet"});
+  EXPECT_EQ(w.na, 1);
+  EXPECT_EQ(w.nb, 1);
+}
+
 class LinkSelect : public MapRefresh {
  protected:
   void SetUp() override {
