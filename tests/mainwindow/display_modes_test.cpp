@@ -2,6 +2,7 @@
 // the prepared tables, and the edge cases of missing flow data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
