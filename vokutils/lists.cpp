@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numeric>
 
@@ -145,11 +146,24 @@ std::vector<std::string> formatColumn(const std::vector<double>& x, int N) {
       cell = std::string(len - 3, ' ') + (std::isnan(v) ? "NaN" : "Inf");
     } else {
       const double a = std::fabs(v);
-      if (N == 0)
-        std::snprintf(buf, sizeof buf, "%*.0f", static_cast<int>(len), std::round(a));
-      else
-        std::snprintf(buf, sizeof buf, "%*.*f", static_cast<int>(len), N, a);
-      cell = buf;
+      if (N == 0 && a < 9007199254740992.0) {
+        // Whole numbers below 2^53 by hand: lists of 100,000 IDs are formatted at every refresh.
+        std::uint64_t u = static_cast<std::uint64_t>(std::round(a));
+        char digits[24];
+        std::size_t k = 0;
+        do {
+          digits[k++] = static_cast<char>('0' + u % 10);
+          u /= 10;
+        } while (u != 0);
+        cell.assign(len > k ? len - k : 0, ' ');
+        while (k > 0) cell.push_back(digits[--k]);
+      } else {
+        if (N == 0)
+          std::snprintf(buf, sizeof buf, "%*.0f", static_cast<int>(len), std::round(a));
+        else
+          std::snprintf(buf, sizeof buf, "%*.*f", static_cast<int>(len), N, a);
+        cell = buf;
+      }
     }
     if (anyNeg) cell += (v < 0 ? '-' : ' ');
     out.push_back(std::move(cell));

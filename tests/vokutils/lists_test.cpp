@@ -100,6 +100,9 @@ TEST(Real2strTest, ColumnsAreAlignedWithTrailingSigns) {
       {Value::col({1, INFINITY}), -1, {"  1", "Inf"}},
       {Value::col({1234, -INFINITY}), -1, {"1234 ", " Inf-"}},
       {Value::col({INFINITY, NAN}), -1, {"Inf", "NaN"}},
+      // Whole numbers of many digits, below and above 2^53.
+      {Value::col({123456789012, -7}), -1, {"123456789012 ", "           7-"}},
+      {Value::col({1e17, 1}), 0, {"100000000000000000", "                 1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(real2str(c.x, c.n).charRows(), c.rows);
   EXPECT_TRUE(real2str(Value()).isEmpty());
