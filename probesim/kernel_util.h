@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "network/netconst.h"
+#include "network/origin_view.h"
 #include "network/spttree.h"
 #include "network/table_view.h"
 #include "runtime/format.h"
@@ -85,6 +86,43 @@ inline std::vector<std::int32_t> linkOrder(const rt::Value& v, std::size_t L, st
     }
   }
   return out;
+}
+
+// An origin table (rows per link, a column per origin) as the views read it in place: a uint16,
+// uint32 or double matrix shared as stored, any other class (or sparse storage) converted to
+// doubles once.
+inline rt::Value storedOriginTable(const rt::Value& v) {
+  const rt::ClassId c = v.classId();
+  const bool stored = !v.isSparse() && (c == rt::ClassId::UInt16 || c == rt::ClassId::UInt32 ||
+                                        c == rt::ClassId::Double);
+  return stored ? v : v.as(rt::ClassId::Double);
+}
+
+// An L x O link order checked as linkOrder checks it (shape, every entry of the first O columns
+// a link row), kept in place for an OriginTableView: its entries are 1-based link rows.
+inline rt::Value checkedLinkOrder(const rt::Value& v, std::size_t L, std::size_t O,
+                                  const char* what) {
+  requireMatrix(v, what);
+  if (v.rows() != L || v.cols() < O)
+    rt::raise("%s must have one row per link and one column per origin", what);
+  rt::Value table = storedOriginTable(v);
+  OriginTableView(table, L, what).visit([&](const auto* d) {
+    for (std::size_t i = 0; i < L * O; ++i) {
+      const double x = static_cast<double>(d[i]);
+      if (!(x >= 1 && x <= static_cast<double>(L)) || x != std::floor(x))
+        rt::raise("%s holds %g, which is not a link of the network", what, x);
+    }
+  });
+  return table;
+}
+
+// An L x O matrix of factors or weights checked for its shape, kept in place for an
+// OriginTableView.
+inline rt::Value checkedFactors(const rt::Value& v, std::size_t rows, std::size_t cols,
+                                const char* what) {
+  requireMatrix(v, what);
+  if (v.rows() != rows || v.cols() != cols) rt::raise("%s has the wrong size", what);
+  return storedOriginTable(v);
 }
 
 // An L x O double matrix, checked for its shape and copied out when not a plain double.

@@ -103,14 +103,15 @@ rt::Value hb2flows(const rt::Value& origs, const rt::Value& nds, const rt::Value
   const auto A = nodeRows(links, LNKFROM, N), B = nodeRows(links, LNKTO, N);
   const auto dest = nodeList(r.destis, N, "Destination");
   const std::size_t D = dest.size();
-  rt::Value F = doubleMatrix(factors, L, O, "The origin factors");
-  const auto order = linkOrder(BWlinks, L, O, "BWlinks");
+  // Both tables are read where they are stored (uint16, uint32 or double), one origin at a time.
+  const OriginTableView F(checkedFactors(factors, L, O, "The origin factors"), L,
+                          "The origin factors");
+  const OriginTableView order(checkedLinkOrder(BWlinks, L, O, "BWlinks"), L, "BWlinks");
   requireMatrix(OD, "The OD matrix");
   if (OD.rows() != D || OD.cols() < O)
     rt::raise("Size of OD matrix does not match with origins and/or destinations");
   rt::Value odv = OD.isDouble() ? OD : OD.as(rt::ClassId::Double);
   const double* od = odv.data<double>();
-  const double* f = F.data<double>();
 
   // Each origin's load of a link is one number (every link is passed once per origin), so the
   // per-origin loads are computed in parallel in blocks and added in origin order: the sums are
@@ -128,17 +129,21 @@ rt::Value hb2flows(const rt::Value& origs, const rt::Value& nds, const rt::Value
       std::fill(v, v + N, 0.0);
       std::fill(x, x + L, 0.0);
       for (std::size_t d = 0; d < D; ++d) v[dest[d]] = od[o * D + d];
-      const std::int32_t* ord = order.data() + o * L;
-      const double* fo = f + o * L;
-      for (std::size_t k = 0; k < L; ++k) {
-        auto l = static_cast<std::size_t>(ord[k]);
-        double vb = v[B[l]], fl = fo[l];
-        if (vb > 0 && fl > 0) {
-          double load = vb * fl;
-          x[l] = load;
-          v[A[l]] += load;
-        }
-      }
+      order.visit([&](const auto* bw) {
+        F.visit([&](const auto* f) {
+          const auto* ord = bw + o * L;
+          const auto* fo = f + o * L;
+          for (std::size_t k = 0; k < L; ++k) {
+            const auto l = static_cast<std::size_t>(ord[k]) - 1;
+            const double vb = v[B[l]], fl = static_cast<double>(fo[l]);
+            if (vb > 0 && fl > 0) {
+              const double load = vb * fl;
+              x[l] = load;
+              v[A[l]] += load;
+            }
+          }
+        });
+      });
     });
     for (std::size_t b = 0; b < nb; ++b) {
       const double* x = loads.data() + b * L;
@@ -161,7 +166,8 @@ Route2ttNetwork route2tt_prepare(const rt::Value& origs, const rt::Value& nds,
   net.B = nodeRows(links, LNKTO, net.N);
   net.dest = nodeList(r.destis, net.N, "Destination");
   net.W = doubleMatrix(weights, net.L, net.O, "The weights");
-  net.order = linkOrder(fwlinks, net.L, net.O, "FWlinks");
+  // The link order stays as stored (checked once here); route2tt reads it in place.
+  net.order = checkedLinkOrder(fwlinks, net.L, net.O, "FWlinks");
   return net;
 }
 
@@ -176,15 +182,18 @@ Route2ttResult route2tt(const Route2ttNetwork& net, const rt::Value& linktt) {
 
   rt::Value T = rt::Value::zeros(N, O);
   double* tv = T.mutableData<double>();
+  const OriginTableView order(net.order, L, "FWlinks");
   forEachOrigin(O, [&](std::size_t o) {
     double* col = tv + o * N;
-    const std::int32_t* ord = net.order.data() + o * L;
     const double* wo = w + o * L;
-    for (std::size_t k = 0; k < L; ++k) {
-      auto l = static_cast<std::size_t>(ord[k]);
-      double wl = wo[l];
-      if (wl > 0) col[B[l]] += wl * (col[A[l]] + t[l]);
-    }
+    order.visit([&](const auto* fw) {
+      const auto* ord = fw + o * L;
+      for (std::size_t k = 0; k < L; ++k) {
+        const auto l = static_cast<std::size_t>(ord[k]) - 1;
+        const double wl = wo[l];
+        if (wl > 0) col[B[l]] += wl * (col[A[l]] + t[l]);
+      }
+    });
   });
 
   rt::Value odt = rt::Value::zeros(dest.size(), O);

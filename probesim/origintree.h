@@ -52,7 +52,8 @@ Route2ttResult route2tt(const rt::Value& origs, const rt::Value& nds, const rt::
 // route2tt for each vector of link values.
 struct Route2ttNetwork {
   std::size_t N = 0, L = 0, O = 0;
-  std::vector<std::int32_t> A, B, dest, order;
+  std::vector<std::int32_t> A, B, dest;
+  rt::Value order;  // the link orders (1-based rows) as stored: uint16, uint32 or double, checked
   rt::Value W;
 };
 Route2ttNetwork route2tt_prepare(const rt::Value& origs, const rt::Value& nds,
