@@ -51,6 +51,42 @@ struct Hyp {
     return true;
   }
 
+  // The same layer, with the previous layer's nodes taken in runs that share one map value with
+  // each candidate: `value(run, b)` gives it, and a run whose value is +Inf is skipped whole (no
+  // move over an infinite map value is feasible: its time is +Inf or NaN). `feasible(a, b, m)`
+  // decides one pair with the run's value m. Nodes and links come out as addLayer makes them.
+  template <class Value, class Feasible, class Cost>
+  bool addLayerByRuns(std::span<const std::int32_t> cands, std::span<const std::size_t> runEnds,
+                      Value value, Feasible feasible, Cost entryCost) {
+    const std::size_t lo = lastLo, first = cand.size();
+    for (std::int32_t b : cands) {
+      bool any = false;
+      const std::int32_t node = static_cast<std::int32_t>(cand.size());
+      std::size_t a0 = lo;
+      for (std::size_t run = 0; run < runEnds.size(); ++run) {
+        const std::size_t a1 = lo + runEnds[run];
+        const double m = value(run, b);
+        if (m == kInf) {
+          a0 = a1;
+          continue;
+        }
+        for (std::size_t a = a0; a < a1; ++a) {
+          if (!feasible(static_cast<std::int32_t>(a), b, m)) continue;
+          any = true;
+          from.push_back(static_cast<std::int32_t>(a));
+          to.push_back(node);
+          cost.push_back(entryCost(b));
+        }
+        a0 = a1;
+      }
+      if (any) cand.push_back(b);
+    }
+    if (cand.size() == first) return false;
+    lastLo = first;
+    lastHi = cand.size();
+    return true;
+  }
+
   // The sink behind the last layer, then the least-cost path's candidates, one per layer.
   std::vector<std::int32_t> solve() {
     const std::int32_t sink = static_cast<std::int32_t>(cand.size());
@@ -85,6 +121,17 @@ class TransitionTimes {
   template <class PrevRow, class CandRow>
   void begin(double hi, std::size_t prevCount, PrevRow prevRow, std::span<const std::int32_t> cands,
              CandRow candRow) {
+    // Runs of consecutive previous nodes on one link (the candidates of a link stand together).
+    runEnds_.clear();
+    runRows_.clear();
+    for (std::size_t a = 0; a < prevCount; ++a) {
+      const std::int32_t r = prevRow(a);
+      if (runRows_.empty() || runRows_.back() != r) {
+        if (!runRows_.empty()) runEnds_.push_back(a);
+        runRows_.push_back(r);
+      }
+    }
+    if (prevCount) runEnds_.push_back(prevCount);
     if (!net_.bounded) return;
     clearSlots();
     std::vector<std::int32_t>& rs = rowSlot();
@@ -99,10 +146,14 @@ class TransitionTimes {
       if (cs[r] < 0) cs[r] = static_cast<std::int32_t>(J_.size()), J_.push_back(r);
     }
     net_.bounded->block(I_, J_, hi, values_);
+    for (std::int32_t& r : runRows_) r = rs[r];
   }
-  double operator()(std::int32_t i, std::int32_t j) const {
-    if (!net_.bounded) return net_.All2All.at(i, j);
-    return values_[static_cast<std::size_t>(rowSlot()[i]) * J_.size() +
+  // The ends of the runs (counted from the first previous node) and the map value from the link
+  // of run `run` to link j.
+  std::span<const std::size_t> runEnds() const { return runEnds_; }
+  double runValue(std::size_t run, std::int32_t j) const {
+    if (!net_.bounded) return net_.All2All.at(runRows_[run], j);
+    return values_[static_cast<std::size_t>(runRows_[run]) * J_.size() +
                    static_cast<std::size_t>(colSlot()[j])];
   }
 
@@ -125,6 +176,8 @@ class TransitionTimes {
   const MatchNetwork& net_;
   std::vector<std::int32_t> I_, J_;
   std::vector<double> values_;
+  std::vector<std::size_t> runEnds_;
+  std::vector<std::int32_t> runRows_;  // per run its link (dense) or its row of the block
 };
 
 void appendPoint(std::vector<double>& xy, const CandPoint& c) {
@@ -380,12 +433,12 @@ TripMatch mapmatch_kernel(const MatchNetwork& net, SptSearch& search, std::span<
         hi, hyp.lastHi - hyp.lastLo,
         [&](std::size_t a) { return pnts[hyp.cand[hyp.lastLo + a]].row; }, cands,
         [&](std::int32_t c) { return pnts[c].row; });
-    auto feasible = [&](std::int32_t a, std::int32_t b) {
-      const CandPoint &pa = pnts[hyp.cand[a]], &pb = pnts[b];
-      const double T = pointTime(pa, pb, times(pa.row, pb.row));
+    auto feasible = [&](std::int32_t a, std::int32_t b, double m) {
+      const double T = pointTime(pnts[hyp.cand[a]], pnts[b], m);
       return T < hi && (!lower || T > lo);
     };
-    if (!hyp.addLayer(cands, feasible, cost)) return outOfScope();
+    auto value = [&](std::size_t run, std::int32_t b) { return times.runValue(run, pnts[b].row); };
+    if (!hyp.addLayerByRuns(cands, times.runEnds(), value, feasible, cost)) return outOfScope();
   }
   for (std::int32_t c : hyp.solve()) appendPoint(out.xy, pnts[c]);
   if (!match2route_kernel(net, search, out.xy, out.R, log)) return TripMatch{};
@@ -485,12 +538,15 @@ class SectorMatcher {
           up, hyp.lastHi - hyp.lastLo,
           [&](std::size_t a) { return sp_.pnts[hyp.cand[hyp.lastLo + a]].row; }, cands,
           [&](std::int32_t c) { return sp_.pnts[c].row; });
-      auto feasible = [&](std::int32_t a, std::int32_t b) {
-        const CandPoint &pa = sp_.pnts[hyp.cand[a]], &pb = sp_.pnts[b];
-        const double T = pointTime(pa, pb, times(pa.row, pb.row));
+      auto feasible = [&](std::int32_t a, std::int32_t b, double v) {
+        const double T = pointTime(sp_.pnts[hyp.cand[a]], sp_.pnts[b], v);
         return T < up && (!lower || T > down);
       };
-      if (!hyp.addLayer(cands, feasible, one)) return fail(m - lo + 1);
+      auto value = [&](std::size_t run, std::int32_t b) {
+        return times.runValue(run, sp_.pnts[b].row);
+      };
+      if (!hyp.addLayerByRuns(cands, times.runEnds(), value, feasible, one))
+        return fail(m - lo + 1);
     }
     for (std::int32_t c : hyp.solve()) appendPoint(xy, sp_.pnts[c]);
     return xy;
