@@ -66,7 +66,7 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     : N_(N),
       L_(from.size()),
       K_(factors.cols()),
-      W_((K_ + 63) / 64),
+      W_((L_ + 63) / 64),
       hi0_(hi0),
       from_(from.begin(), from.end()),
       to_(to.begin(), to.end()),
@@ -76,7 +76,7 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     throw rt::Error("No origin trees: the link-to-link travel-time map needs an assigned network");
   byNode(N, from, outStart_, outLinks_);
   byNode(N, to, inStart_, inLinks_);
-  treeBits_.assign(L * W_, 0);
+  treeBits_.assign(K * W_, 0);
   inPos_.assign(K * N, kNoEntry);
   // The row bound of every link: entries below it are kept.
   std::vector<double> beta(L);
@@ -86,7 +86,7 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
   factors.visit([&](const auto* d) {
     for (std::size_t k = 0; k < K; ++k)
       for (std::size_t l = 0; l < L; ++l)
-        if (d[k * L + l] != 0) treeBits_[l * W_ + k / 64] |= std::uint64_t{1} << (k % 64);
+        if (d[k * L + l] != 0) treeBits_[k * W_ + l / 64] |= std::uint64_t{1} << (l % 64);
   });
   std::vector<std::vector<Triple>> found(K);
   // The diagonal: 0 from every link to itself.

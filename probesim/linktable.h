@@ -68,8 +68,9 @@ class BoundedLinkMap {
   std::size_t bytes() const;
 
  private:
+  // The bits of one origin stand together: the searches of the matchers run origin by origin.
   bool inTree(std::size_t l, std::size_t k) const {
-    return (treeBits_[l * W_ + k / 64] >> (k % 64)) & 1u;
+    return (treeBits_[k * W_ + l / 64] >> (l % 64)) & 1u;
   }
 
   bool negative_ = false;  // some link time below zero: reverse passes in rank order only
@@ -79,7 +80,7 @@ class BoundedLinkMap {
   std::vector<double> tt_;
   std::vector<std::size_t> start_;  // L + 1
   std::vector<Entry> entries_;
-  std::vector<std::uint64_t> treeBits_;  // L x W: bit k of link l set when l is in tree k
+  std::vector<std::uint64_t> treeBits_;  // K x W: bit l of origin k set when l is in tree k
   std::vector<std::int32_t> inPos_;      // K x N: first position of a tree link entering the node
   std::vector<std::int32_t> inStart_, inLinks_, outStart_, outLinks_;  // links by node
 };
