@@ -180,6 +180,26 @@ class TransitionTimes {
   std::vector<std::int32_t> runRows_;  // per run its link (dense) or its row of the block
 };
 
+// False only when link l lies farther than maxlocerr from every report by a margin far above the
+// rounding of the points placed along it: none of its points can then be a candidate.
+bool mayHaveCandidates(const MatchNetwork& net, std::int32_t l, std::span<const double> rx,
+                       std::span<const double> ry, double maxlocerr) {
+  if (!(maxlocerr > 0) || !std::isfinite(maxlocerr)) return true;
+  const double ax = net.x[net.from[l]], ay = net.y[net.from[l]];
+  const double bx = net.x[net.to[l]], by = net.y[net.to[l]];
+  const double ux = bx - ax, uy = by - ay, uu = ux * ux + uy * uy;
+  const double scale = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+  for (std::size_t r = 0; r < rx.size(); ++r) {
+    double s = uu > 0 ? ((rx[r] - ax) * ux + (ry[r] - ay) * uy) / uu : 0;
+    s = std::min(1.0, std::max(0.0, s));
+    const double dx = ax + s * ux - rx[r], dy = ay + s * uy - ry[r];
+    const double d = std::sqrt(dx * dx + dy * dy);
+    const double margin = 1e-9 * (maxlocerr + scale + std::fabs(rx[r]) + std::fabs(ry[r])) + 1e-6;
+    if (!(d > maxlocerr + margin)) return true;  // near, or not a number
+  }
+  return false;
+}
+
 void appendPoint(std::vector<double>& xy, const CandPoint& c) {
   xy.insert(xy.end(), {c.x, c.y, c.linkId, c.lambda});
 }
@@ -296,8 +316,9 @@ PointLinks MatchNetwork::pointLinks(std::span<const std::int32_t> rows) const {
   return pl;
 }
 
-std::vector<std::int32_t> MatchNetwork::linksInArea(std::span<const double> xv,
-                                                    std::span<const double> yv) const {
+std::vector<std::int32_t> MatchNetwork::linksInArea(
+    std::span<const double> xv, std::span<const double> yv,
+    const std::function<bool(std::int32_t)>& keep) const {
   std::vector<std::int32_t> out;
   if (xv.empty() || L == 0) return out;
   const double bx0 = *std::min_element(xv.begin(), xv.end());
@@ -329,6 +350,7 @@ std::vector<std::int32_t> MatchNetwork::linksInArea(std::span<const double> xv,
   };
   const netdetail::Ring ring = netdetail::closedRing(xv, yv);
   for (std::int32_t l : cand) {
+    if (keep && !keep(l)) continue;
     if (inside(from[l]) || inside(to[l]) ||
         netdetail::crossesEdges(x[from[l]], y[from[l]], x[to[l]], y[to[l]], ring.x, ring.y))
       out.push_back(l);
@@ -400,10 +422,21 @@ TripMatch mapmatch_kernel(const MatchNetwork& net, SptSearch& search, std::span<
   }
   std::vector<double> hx(hull.rows()), hy(hull.rows());
   for (Eigen::Index i = 0; i < hull.rows(); ++i) hx[i] = hull(i, 0), hy[i] = hull(i, 1);
-  const std::vector<std::int32_t> area = net.linksInArea(hx, hy);
-
-  const PointLinks pl = net.pointLinks(area);
-  std::vector<CandPoint> pnts = derive_pnts_kernel(pl, p.maxgap, x, y, p.maxlocerr, 3000, log);
+  // Only links with a point closer than maxlocerr to some report give candidates, so the links
+  // that lie clearly farther from every report are left out before the area test. The points of
+  // the links that remain are those of the whole area as long as the spacing is not raised; when
+  // it is, the raising depends on every link of the area, and the area is taken whole.
+  constexpr std::size_t kMaxP = 3000;
+  const std::size_t logSize = log.size();
+  std::vector<std::int32_t> area = net.linksInArea(
+      hx, hy, [&](std::int32_t l) { return mayHaveCandidates(net, l, x, y, p.maxlocerr); });
+  std::vector<CandPoint> pnts =
+      derive_pnts_kernel(net.pointLinks(area), p.maxgap, x, y, p.maxlocerr, kMaxP, log);
+  if (pnts.size() > kMaxP || log.size() != logSize) {
+    log.resize(logSize);
+    area = net.linksInArea(hx, hy);
+    pnts = derive_pnts_kernel(net.pointLinks(area), p.maxgap, x, y, p.maxlocerr, kMaxP, log);
+  }
   for (CandPoint& c : pnts) c.row = area[c.row];  // rows of the whole map from here on
 
   const double m2 = p.maxlocerr * p.maxlocerr;

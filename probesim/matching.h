@@ -178,9 +178,11 @@ class MatchNetwork {
   std::shared_ptr<const BoundedLinkMap> bounded;  // the bounded form, or none
   SptNetwork gapNet;                              // costs linktt_penalty
 
-  // Ascending link rows of link_inarea for a closed ring.
-  std::vector<std::int32_t> linksInArea(std::span<const double> xv,
-                                        std::span<const double> yv) const;
+  // Ascending link rows of link_inarea for a closed ring; with `keep`, only the links it keeps
+  // are tested against the ring.
+  std::vector<std::int32_t> linksInArea(
+      std::span<const double> xv, std::span<const double> yv,
+      const std::function<bool(std::int32_t)>& keep = nullptr) const;
   // First link row with this ID, -1 for none.
   std::int32_t rowOfId(double linkId) const;
   // The links of the given rows (in that order) as candidate-point links.

@@ -13,6 +13,7 @@
 #include "probesim/matching_fixtures.h"
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
+#include "runtime/format.h"
 #include "runtime/random.h"
 #include "testdata/assigned_national.h"
 #include "testdata/assigned_network.h"
@@ -232,10 +233,16 @@ TEST(BoundedLinkMapTest, MatchtripsGivesTheSameTripsAndLinesWithEitherForm) {
   }
   ASSERT_GT(gaps, 0u);
   const Value antennas = antennasEvery2km(35 * 500);
-  for (const char* method : {"point_based", "area_based", "area_approx"}) {
-    SCOPED_TRACE(method);
+  // The lower speed bound also, whose moves must take some time.
+  const struct {
+    const char* method;
+    double minrelspeed;
+  } runs[] = {{"point_based", 0}, {"point_based", 0.2}, {"area_based", 0}, {"area_approx", 0}};
+  for (const auto& [method, minrelspeed] : runs) {
+    SCOPED_TRACE(rt::format("%s, minrelspeed %g", method, minrelspeed));
     Value opt = emptysiminput();
     opt.setField("detectmethod", Value(method));
+    opt.setField("minrelspeed", minrelspeed);
     const MatchRun dense = matchWith(LinkMapForm::Dense, net, opt, antennas);
     const MatchRun bounded = matchWith(LinkMapForm::Bounded, net, opt, antennas);
     ASSERT_EQ(dense.trips.numel(), trips.numel());

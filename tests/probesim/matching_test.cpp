@@ -488,3 +488,37 @@ TEST(MapmatchTest, LambdaNeverDecreasesOnOneLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// A trip with reports near both ends of the corridor: the middle links lie in its search area
+// but far from every report. With a spacing so small that the budget of 3000 points is exceeded,
+// the spacing is raised as derive_pnts raises it over the links of the area, each line once.
+TEST(MapmatchTest, SpacingRaisedOverTheWholeSearchAreaOnce) {
+  gfxkit::Session s;
+  CorridorRun c;
+  const auto rn = c.renumberedNet();
+  const Value txy = Value::matrix({{0, 100, 0}, {6, 4900, 0}});
+  const std::size_t L = rn.second.rows();
+  Value lengths = Value::zeros(L, 1);
+  for (std::size_t l = 0; l < L; ++l)
+    lengths.setNumAt0(l, 1000 * rn.second.numAt0(colStart(LNKLEN, L) + l));
+  derive_pnts(rn.first, rn.second, lengths, c.tt, 0.1, txy, 800, 3000);
+  std::vector<std::string> expected = s.lines();
+  ASSERT_FALSE(expected.empty());
+  s.clearConsole();
+  const rt::ValueList r =
+      mapmatch(txy, rn.first, rn.second, c.tt, c.pen, c.map, 300, 800, 0.1, 0, 1.3);
+  std::vector<std::string> lines = s.lines();
+  ASSERT_GE(lines.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
+  for (std::size_t k = expected.size(); k < lines.size(); ++k)
+    EXPECT_EQ(lines[k].find("maxgap"), std::string::npos) << lines[k];
+  // With the default spacing the same trip keeps only points within 800 m of its reports.
+  const rt::ValueList m = c.match(txy);
+  ASSERT_EQ(m[0].rows(), 2u);
+  EXPECT_LE(std::fabs(m[0].numAt0(0) - 100), 800);
+  EXPECT_LE(std::fabs(m[0].numAt0(1) - 4900), 800);
+}
+
+}  // namespace
