@@ -52,32 +52,38 @@ struct Hyp {
   }
 
   // The same layer, with the previous layer's nodes taken in runs that share one map value with
-  // each candidate: `value(run, b)` gives it, and a run whose value is +Inf is skipped whole (no
-  // move over an infinite map value is feasible: its time is +Inf or NaN). `feasible(a, b, m)`
-  // decides one pair with the run's value m. Nodes and links come out as addLayer makes them.
-  template <class Value, class Feasible, class Cost>
+  // each candidate's link: `value(run, b)` gives it, and a run whose value is +Inf is skipped
+  // whole (no move over an infinite map value is feasible: its time is +Inf or NaN). The runs
+  // left open are found once for consecutive candidates on one link (`link(b)`).
+  // `feasible(a, b, m)` decides one pair with the run's value m. Nodes and links come out as
+  // addLayer makes them.
+  template <class Link, class Value, class Feasible, class Cost>
   bool addLayerByRuns(std::span<const std::int32_t> cands, std::span<const std::size_t> runEnds,
-                      Value value, Feasible feasible, Cost entryCost) {
+                      Link link, Value value, Feasible feasible, Cost entryCost) {
     const std::size_t lo = lastLo, first = cand.size();
+    std::vector<std::pair<std::size_t, double>>& open = openRuns();
+    open.clear();
+    std::int32_t openLink = -1;  // no link row
     for (std::int32_t b : cands) {
+      if (link(b) != openLink) {
+        openLink = link(b);
+        open.clear();
+        for (std::size_t run = 0; run < runEnds.size(); ++run) {
+          const double m = value(run, b);
+          if (m != kInf) open.emplace_back(run, m);
+        }
+      }
       bool any = false;
       const std::int32_t node = static_cast<std::int32_t>(cand.size());
-      std::size_t a0 = lo;
-      for (std::size_t run = 0; run < runEnds.size(); ++run) {
+      for (const auto& [run, m] : open) {
         const std::size_t a1 = lo + runEnds[run];
-        const double m = value(run, b);
-        if (m == kInf) {
-          a0 = a1;
-          continue;
-        }
-        for (std::size_t a = a0; a < a1; ++a) {
+        for (std::size_t a = run ? lo + runEnds[run - 1] : lo; a < a1; ++a) {
           if (!feasible(static_cast<std::int32_t>(a), b, m)) continue;
           any = true;
           from.push_back(static_cast<std::int32_t>(a));
           to.push_back(node);
           cost.push_back(entryCost(b));
         }
-        a0 = a1;
       }
       if (any) cand.push_back(b);
     }
@@ -85,6 +91,11 @@ struct Hyp {
     lastLo = first;
     lastHi = cand.size();
     return true;
+  }
+
+  static std::vector<std::pair<std::size_t, double>>& openRuns() {
+    thread_local std::vector<std::pair<std::size_t, double>> v;
+    return v;
   }
 
   // The sink behind the last layer, then the least-cost path's candidates, one per layer.
@@ -470,8 +481,10 @@ TripMatch mapmatch_kernel(const MatchNetwork& net, SptSearch& search, std::span<
       const double T = pointTime(pnts[hyp.cand[a]], pnts[b], m);
       return T < hi && (!lower || T > lo);
     };
+    auto link = [&](std::int32_t b) { return pnts[b].row; };
     auto value = [&](std::size_t run, std::int32_t b) { return times.runValue(run, pnts[b].row); };
-    if (!hyp.addLayerByRuns(cands, times.runEnds(), value, feasible, cost)) return outOfScope();
+    if (!hyp.addLayerByRuns(cands, times.runEnds(), link, value, feasible, cost))
+      return outOfScope();
   }
   for (std::int32_t c : hyp.solve()) appendPoint(out.xy, pnts[c]);
   if (!match2route_kernel(net, search, out.xy, out.R, log)) return TripMatch{};
@@ -575,10 +588,11 @@ class SectorMatcher {
         const double T = pointTime(sp_.pnts[hyp.cand[a]], sp_.pnts[b], v);
         return T < up && (!lower || T > down);
       };
+      auto link = [&](std::int32_t b) { return sp_.pnts[b].row; };
       auto value = [&](std::size_t run, std::int32_t b) {
         return times.runValue(run, sp_.pnts[b].row);
       };
-      if (!hyp.addLayerByRuns(cands, times.runEnds(), value, feasible, one))
+      if (!hyp.addLayerByRuns(cands, times.runEnds(), link, value, feasible, one))
         return fail(m - lo + 1);
     }
     for (std::int32_t c : hyp.solve()) appendPoint(xy, sp_.pnts[c]);
