@@ -94,6 +94,47 @@ TEST(Hb2flowsTest, RejectsIndicesOutsideTheTables) {
                rt::Error);
 }
 
+// The link orders and factors are read where they are stored: every class gives the same flows and
+// times, and a bad entry is named in the same words.
+TEST(Hb2flowsTest, SameResultsForEveryStoredClassOfTheTables) {
+  Value nds = nodes({10, 20, 30, 40});
+  Value lnks = links({{10, 20, 1}, {20, 30, 1}, {40, 20, 1}});
+  const Value origs = Value::row({10, 40}), destis = Value(30), od = Value::row({4, 6});
+  const Value factors = Value::matrix({{1, 0}, {0.5, 1}, {0, 1}});
+  const Value bw = Value::matrix({{2, 2}, {1, 3}, {3, 1}});
+  const Value fw = Value::matrix({{1, 3}, {2, 1}, {3, 2}});
+  const std::vector<double> flows = vec(hb2flows(origs, nds, lnks, destis, od, factors, bw));
+  EXPECT_EQ(flows, (std::vector<double>{2, 8, 6}));
+  const Value whole = Value::matrix({{1, 0}, {1, 1}, {0, 1}});  // factors any class holds
+  const auto times =
+      pelmora::route2tt(origs, nds, lnks, destis, factors, fw, Value::col({1, 2, 3}));
+  for (rt::ClassId c : {rt::ClassId::UInt16, rt::ClassId::UInt32, rt::ClassId::Double,
+                        rt::ClassId::Int32, rt::ClassId::Single}) {
+    SCOPED_TRACE(static_cast<int>(c));
+    EXPECT_EQ(vec(hb2flows(origs, nds, lnks, destis, od, factors, bw.as(c))), flows);
+    EXPECT_EQ(vec(hb2flows(origs, nds, lnks, destis, od, whole.as(c), bw.as(c))),
+              (std::vector<double>{4, 10, 6}));
+    const auto r =
+        pelmora::route2tt(origs, nds, lnks, destis, factors, fw.as(c), Value::col({1, 2, 3}));
+    EXPECT_EQ(vec(r.travtms), vec(times.travtms));
+    EXPECT_EQ(vec(r.odtravtms), vec(times.odtravtms));
+    Value bad = bw.as(c);
+    bad.setNumAt0(4, 0);
+    try {
+      hb2flows(origs, nds, lnks, destis, od, factors, bad);
+      ADD_FAILURE();
+    } catch (const rt::Error& e) {
+      EXPECT_STREQ(e.what(), "BWlinks holds 0, which is not a link of the network");
+    }
+  }
+  try {
+    hb2flows(origs, nds, lnks, destis, od, factors, Value::col({1, 2, 3}));
+    ADD_FAILURE();
+  } catch (const rt::Error& e) {
+    EXPECT_STREQ(e.what(), "BWlinks must have one row per link and one column per origin");
+  }
+}
+
 // A diamond: 1 -> 2 -> 4 and 1 -> 3 -> 4, times 1, 3 and 2, 4; node 5 unreached.
 TEST(Route2ttTest, GivesFlowWeightedMeanTimes) {
   Value nds = nodes(5);
