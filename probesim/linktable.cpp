@@ -296,6 +296,25 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
   thread_local std::vector<std::pair<double, std::int32_t>> heap;
   thread_local Scratch reach;
   std::vector<std::int32_t> src, tgt;
+  // A lower bound of the tree time from any source's start node to a node: the distance to the
+  // box of those nodes at the least time per unit of length, taken a little lower than computed.
+  // A node whose value plus this bound reaches B (a little raised) lies on no path from a source
+  // below its bound, so the search does not go on from it; the values below the bounds do not
+  // change.
+  double bx0 = kInf, bx1 = -kInf, by0 = kInf, by1 = -kInf;
+  const bool pruned = slowness_ > 0 && !x_.empty() && B > 0 && !std::isinf(B);
+  if (pruned)
+    for (std::size_t a = 0; a < nI; ++a) {
+      const std::int32_t s = from_[I[a]];
+      bx0 = std::min(bx0, x_[s]), bx1 = std::max(bx1, x_[s]);
+      by0 = std::min(by0, y_[s]), by1 = std::max(by1, y_[s]);
+    }
+  const double slow = slowness_ * (1 - 1e-9), Bp = B * (1 + 1e-9);
+  auto farFromSources = [&](std::int32_t w, double dw) {
+    const double dx = std::max({0.0, bx0 - x_[w], x_[w] - bx1});
+    const double dy = std::max({0.0, by0 - y_[w], y_[w] - by1});
+    return dw + std::sqrt(dx * dx + dy * dy) * slow >= Bp;
+  };
   for (std::size_t k = 0; k < K_; ++k) {
     src.clear();
     std::int32_t lowest = -1;  // the largest first-entry position of a source's start node
@@ -326,6 +345,7 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
         const auto [dz, z] = heap.back();
         heap.pop_back();
         if (dz != sc.d[z]) continue;
+        if (pruned && farFromSources(z, dz)) continue;
         for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
           const std::int32_t l = inLinks_[e];
           if (!inTree(l, k)) continue;
@@ -443,6 +463,27 @@ double BoundedLinkMap::exact(std::size_t i, std::size_t j) const {
     if (best > sc.d[s]) best = sc.d[s];
   }
   return best;
+}
+
+void BoundedLinkMap::setNodePositions(std::span<const double> x, std::span<const double> y) {
+  x_.clear(), y_.clear();
+  slowness_ = 0;
+  if (x.size() != N_ || y.size() != N_) return;
+  x_.assign(x.begin(), x.end());
+  y_.assign(y.begin(), y.end());
+  // A link with no time over some length, or positions that are not numbers, give no bound.
+  slowness_ = kInf;
+  for (std::size_t l = 0; l < L_; ++l) {
+    const double dx = x_[from_[l]] - x_[to_[l]], dy = y_[from_[l]] - y_[to_[l]];
+    const double e = std::sqrt(dx * dx + dy * dy);
+    if (std::isnan(e) || std::isinf(e)) {
+      slowness_ = 0;
+      break;
+    }
+    if (std::isnan(tt_[l]) || !(e > 0)) continue;  // never on a path, or no length to bound
+    slowness_ = std::min(slowness_, tt_[l] / e);
+  }
+  if (!(slowness_ > 0) || std::isinf(slowness_)) slowness_ = 0;
 }
 
 std::size_t BoundedLinkMap::bytes() const {

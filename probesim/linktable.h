@@ -66,6 +66,10 @@ class BoundedLinkMap {
              std::vector<double>& out) const;
   // The bytes the table and the trees' data hold.
   std::size_t bytes() const;
+  // The positions of the nodes (per node row). With them the searches of `block` leave out the
+  // nodes from which no source could arrive in time, by a lower bound of the time from the
+  // sources: the straight-line distance at the fastest speed of any link.
+  void setNodePositions(std::span<const double> x, std::span<const double> y);
 
  private:
   // The bits of one origin stand together: the searches of the matchers run origin by origin.
@@ -73,7 +77,9 @@ class BoundedLinkMap {
     return (treeBits_[k * W_ + l / 64] >> (l % 64)) & 1u;
   }
 
-  bool negative_ = false;  // some link time below zero: reverse passes in rank order only
+  bool negative_ = false;      // some link time below zero: reverse passes in rank order only
+  std::vector<double> x_, y_;  // node positions, empty when not given
+  double slowness_ = 0;        // the least time per unit of straight-line length of any link
   std::size_t N_ = 0, L_ = 0, K_ = 0, W_ = 0;
   double hi0_ = 0;
   std::vector<std::int32_t> from_, to_;

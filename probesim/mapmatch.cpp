@@ -228,10 +228,10 @@ MatchNetwork::MatchNetwork(const rt::Value& nds, const rt::Value& lnks, std::vec
 
 MatchNetwork::MatchNetwork(const rt::Value& nds, const rt::Value& lnks, std::vector<double> tt,
                            std::vector<double> ttp, BoundedLinkMap map)
-    : linktt(std::move(tt)),
-      linktt_penalty(std::move(ttp)),
-      bounded(std::make_shared<const BoundedLinkMap>(std::move(map))) {
-  prepare(nds, lnks, bounded->links());
+    : linktt(std::move(tt)), linktt_penalty(std::move(ttp)) {
+  prepare(nds, lnks, map.links());
+  map.setNodePositions(x, y);
+  bounded = std::make_shared<const BoundedLinkMap>(std::move(map));
 }
 
 void MatchNetwork::prepare(const rt::Value& nds, const rt::Value& lnks, std::size_t mapLinks) {

@@ -17,6 +17,7 @@
 #include "runtime/random.h"
 #include "testdata/assigned_national.h"
 #include "testdata/assigned_network.h"
+#include "testdata/lcg.h"
 
 namespace {
 
@@ -123,6 +124,56 @@ TEST(BoundedLinkMapTest, EqualsTheDenseMapBelowItsBoundOnAssignedNetworks) {
       expectTableOfDense(ofNetwork(net), hi0);
     }
   }
+}
+
+// Blocks of moves beyond the table's bound, computed from the trees for random sets of links:
+// every dense entry below the row bound of the move with the same bits, the others +Inf or the
+// dense entry; with the node positions (the searches then stop where no source can arrive in
+// time) and without.
+TEST(BoundedLinkMapTest, BlocksBeyondTheBoundHoldTheDenseValuesBelowEachRowBound) {
+  gfxkit::Session s;
+  const Value net = assignedkit::generatedGrid(12, 10, 500, 150);
+  const Inputs in = ofNetwork(net);
+  const LinkToLinkMap dense = tree2tt_map(in.nds, in.lnks, in.tt, in.factors, in.bw);
+  BoundedLinkMap table = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 0);
+  const std::vector<double> tt = in.tt.toDoubles();
+  const std::size_t L = dense.links(), N = in.nds.rows();
+  std::vector<double> x(N), y(N);
+  for (std::size_t v = 0; v < N; ++v) x[v] = in.nds.numAt0(N + v), y[v] = in.nds.numAt0(2 * N + v);
+  testdata::Lcg lcg(35);
+  auto someLinks = [&](std::size_t n) {
+    std::vector<std::int32_t> l(n);
+    for (auto& e : l) e = static_cast<std::int32_t>(lcg.next24() * static_cast<double>(L));
+    return l;
+  };
+  std::size_t below = 0;
+  for (bool positions : {false, true}) {
+    if (positions) table.setNodePositions(x, y);
+    for (int trial = 0; trial < 40; ++trial) {
+      const std::vector<std::int32_t> I = someLinks(1 + trial % 7);
+      // Targets that the trees reach from the first source, and some anywhere.
+      std::vector<std::int32_t> J = someLinks(1 + trial % 3);
+      for (std::size_t j = 0; j < L && J.size() < 12; ++j)
+        if (dense.at(I[0], j) < kInf && lcg.next24() < 0.3)
+          J.push_back(static_cast<std::int32_t>(j));
+      for (double hi : {0.3, 1.5, 4.0, 12.0}) {
+        SCOPED_TRACE(testing::Message() << positions << " " << trial << " " << hi);
+        std::vector<double> out;
+        table.block(I, J, hi, out);
+        for (std::size_t a = 0; a < I.size(); ++a)
+          for (std::size_t b = 0; b < J.size(); ++b) {
+            const double d = dense.at(I[a], J[b]), v = out[a * J.size() + b];
+            if (d < std::nextafter(hi + tt[I[a]], kInf)) {
+              ++below;
+              ASSERT_TRUE(sameBits(d, v)) << I[a] << " " << J[b] << ": " << d << " " << v;
+            } else {
+              ASSERT_TRUE(v == kInf || sameBits(d, v)) << I[a] << " " << J[b];
+            }
+          }
+      }
+    }
+  }
+  EXPECT_GT(below, 100u);
 }
 
 TEST(BoundedLinkMapTest, ANegativeBoundKeepsNothingAndLargeOneEverything) {
