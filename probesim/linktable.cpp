@@ -490,7 +490,7 @@ std::size_t BoundedLinkMap::bytes() const {
   return entries_.size() * sizeof(Entry) + start_.size() * sizeof(std::size_t) +
          treeBits_.size() * 8 + inPos_.size() * 4 +
          (inStart_.size() + inLinks_.size() + outStart_.size() + outLinks_.size()) * 4 +
-         (from_.size() + to_.size()) * 4 + tt_.size() * 8;
+         (from_.size() + to_.size()) * 4 + (tt_.size() + x_.size() + y_.size()) * 8;
 }
 
 }  // namespace pelmora
