@@ -241,10 +241,34 @@ void BM_Import(benchmark::State& state) {
       });
 }
 
+// FNV-1a over the stored bytes of a field, so that runs of two versions can be compared for
+// bit-identical results.
+std::string fieldHash(const Value& net, const char* name) {
+  const Value v = net.field(name);
+  std::uint64_t h = 1469598103934665603ull;
+  const void* d =
+      v.classId() == rt::ClassId::UInt16   ? static_cast<const void*>(v.data<std::uint16_t>())
+      : v.classId() == rt::ClassId::UInt32 ? static_cast<const void*>(v.data<std::uint32_t>())
+                                           : static_cast<const void*>(v.data<double>());
+  const auto* b = static_cast<const unsigned char*>(d);
+  for (std::size_t i = 0, n = v.numel() * rt::elementSize(v.classId()); i < n; ++i) {
+    h ^= b[i];
+    h *= 1099511628211ull;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%s=%016llx", name, static_cast<unsigned long long>(h));
+  return text;
+}
+
 void BM_Assignment5Iterations(benchmark::State& state) {
+  Value net;
   runStage(
       state, [] { imported(); },
-      [](benchmark::State&) { benchmark::DoNotOptimize(pelmora::assignNetwork(imported())); });
+      [&](benchmark::State&) { net = pelmora::assignNetwork(imported()); });
+  std::string label;
+  for (const char* f : {"ue_Origvolumes", "ue_Origfactors", "FWlinks", "BWlinks"})
+    label += (label.empty() ? "" : " ") + fieldHash(net, f);
+  state.SetLabel(label);
 }
 
 void BM_Simulation(benchmark::State& state) {
