@@ -44,7 +44,7 @@ void nw_assign(const Value&, const Value&) {
       plots.window = make_ue_window;
       const auto window = gfx::openProgress("UE-assignment", plots);
       const UeResult ue = ue_convex(Option, origs, nds, lnks, destis, OD, Value(), 1, &pelvo_ttfun,
-                                    speeddat, window.get());
+                                    speeddat, window.get(), false);
       network.setField("ue_volumes", ue.ue_solv);
       const Value uelinktime = pelvo_ttfun(ue.ue_solv, speeddat).at(0);
       const Value obflows = rt::Registry::feval("cmp_origflows",

@@ -366,7 +366,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
 UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::Value& ndsIn,
                    const rt::Value& lnksIn, const rt::Value& destisIn, const rt::Value& OD,
                    const rt::Value& /*initflow*/, double PLOT, const SpeedFun& speedfun,
-                   const rt::Value& speeddat, gfx::Progress* progress) {
+                   const rt::Value& speeddat, gfx::Progress* progress, bool freeFlowCosts) {
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -467,7 +467,12 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
       if (keepOrigins) bestOrigins = {historyOrigins.back()};
       if (bestIsFreeFlow) {
         best = std::move(scratch);
-        scratch = rt::Value::zeros(n, O);
+        // Every search writes its whole cost matrix, so the free-flow costs' buffer can take
+        // the next ones when nobody reads them.
+        if (freeFlowCosts)
+          scratch = rt::Value::zeros(n, O);
+        else
+          scratch = std::move(ff);
         bestIsFreeFlow = false;
       } else {
         std::swap(best, scratch);
@@ -575,7 +580,7 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
   res.ue_solv = columnValue(ue_solv);
   scratch = rt::Value();
   res.ue_NdsCst = std::move(best);
-  res.ff_NdsCst = std::move(ff);
+  if (freeFlowCosts) res.ff_NdsCst = std::move(ff);
   res.BestDG = BestDG;
   res.BestRDG = BestRDG;
   res.N = N;

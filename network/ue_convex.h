@@ -19,7 +19,7 @@ using SpeedFun = std::function<rt::ValueList(const rt::Value& volumes, const rt:
 struct UeResult {
   rt::Value ue_solv;    // m x 1
   rt::Value ue_NdsCst;  // n x O
-  rt::Value ff_NdsCst;  // n x O
+  rt::Value ff_NdsCst;  // n x O; empty unless asked for
   double BestDG = 0;
   double BestRDG = 0;
   int N = 0;
@@ -30,10 +30,13 @@ struct UeResult {
 // (update 0), then before each iteration after the first the iteration's share of maxiter and
 // the two gap curves ("Duality gap", "Rel. Duality gap" with their titles). A window the user
 // has closed ends the run with the best iterate so far; the window is closed at the end.
+// Without freeFlowCosts the free-flow node costs are not kept (ff_NdsCst stays empty): their
+// buffer then serves the later iterations, one nodes x origins matrix less.
 UeResult ue_convex(const rt::Value& Option, const rt::Value& origs, const rt::Value& nds,
                    const rt::Value& lnks, const rt::Value& destis, const rt::Value& OD,
                    const rt::Value& initflow, double PLOT, const SpeedFun& speedfun,
-                   const rt::Value& speeddat, gfx::Progress* progress = nullptr);
+                   const rt::Value& speeddat, gfx::Progress* progress = nullptr,
+                   bool freeFlowCosts = true);
 
 struct CombineResult {
   Eigen::VectorXd V;

@@ -25,8 +25,8 @@ Value assignNetwork(Value net) {
                                         {"speedflow", net.field("speedflow")},
                                         {"Speedfactvec", Value()},
                                         {"Delayvec", Value()}});
-  const UeResult ue =
-      ue_convex(Option, origs, nds, lnks, destis, od, Value(), 0, pelvo_ttfun, speeddat);
+  const UeResult ue = ue_convex(Option, origs, nds, lnks, destis, od, Value(), 0, pelvo_ttfun,
+                                speeddat, nullptr, false);
   net.setField("ue_volumes", ue.ue_solv);
   const Value uelinktime = pelvo_ttfun(ue.ue_solv, speeddat)[0];
   const CalibrationResult cal =
