@@ -229,6 +229,13 @@ struct Worker {
   // Searches from origin; with target >= 0 the search stops once target is settled (settled
   // labels and predecessors are final, so the path to target is the one the whole tree holds).
   void search(const SptNetwork& net, std::int32_t origin, std::int32_t target = -1) {
+    searchOver<false>(net, origin, target, nullptr);
+  }
+
+  // With Masked, only the link rows whose bit is set in allowed are tried.
+  template <bool Masked>
+  void searchOver(const SptNetwork& net, std::int32_t origin, std::int32_t target,
+                  const std::uint64_t* allowed) {
     for (std::int32_t v : settled) {
       label[v] = kInf;
       pred[v] = -1;
@@ -259,6 +266,10 @@ struct Worker {
       }
       const double lu = label[u];
       for (std::int32_t e = start[u], end = start[u + 1]; e < end; ++e) {
+        if constexpr (Masked) {
+          const auto l = static_cast<std::uint32_t>(elink[e]);
+          if (!((allowed[l >> 6] >> (l & 63)) & 1)) continue;
+        }
         const std::int32_t v = eto[e];
         const double nl = lu + ecost[e];
         if (!(nl < label[v])) continue;
@@ -313,6 +324,24 @@ void SptSearch::run(const SptNetwork& net, std::int32_t origin, std::int32_t tar
     nodes_ = net.nodes();
   }
   impl_->w.search(net, origin, target);
+}
+
+void SptSearch::run(const SptNetwork& net, std::int32_t origin, const std::uint64_t* allowed) {
+  if (net.nodes() > nodes_) {
+    impl_ = std::make_unique<Impl>(net.nodes());
+    nodes_ = net.nodes();
+  }
+  impl_->w.searchOver<true>(net, origin, -1, allowed);
+}
+
+void SptSearch::load(const SptNetwork& net, const SptTrips& trips, std::size_t column,
+                     std::vector<std::int32_t>& links, std::vector<double>& volumes) {
+  links.clear();
+  volumes.clear();
+  impl_->w.load(net, trips, column, [&](std::int32_t l, double x) {
+    links.push_back(l);
+    volumes.push_back(x);
+  });
 }
 
 std::int32_t SptSearch::pred(std::int32_t v) const {

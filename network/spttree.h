@@ -88,6 +88,14 @@ class SptSearch {
 
   // origin and target are 0-based node rows; target -1 searches the whole tree.
   void run(const SptNetwork& net, std::int32_t origin, std::int32_t target = -1);
+  // The whole tree over the link rows whose bit is set in allowed (bit l % 64 of word l / 64).
+  // The other links are passed over where they stand, so the search settles exactly as one on
+  // a network of the allowed links alone, built in the same row order, would.
+  void run(const SptNetwork& net, std::int32_t origin, const std::uint64_t* allowed);
+  // The all-or-nothing loading of the last whole search with trip column `column`: the loaded
+  // link rows and their volumes (all above 0), from the tree's far end back to the origin.
+  void load(const SptNetwork& net, const SptTrips& trips, std::size_t column,
+            std::vector<std::int32_t>& links, std::vector<double>& volumes);
   // The 0-based link row through which the tree enters a settled node; -1 for the origin, for
   // unreached nodes and for nodes the stopped search did not settle.
   std::int32_t pred(std::int32_t v) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "graphics/callbacks.h"
@@ -17,6 +18,7 @@
 #include "probesim/kernel_util.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
+#include "runtime/parallel.h"
 #include "runtime/registry.h"
 #include "vokutils/console_log.h"
 #include "vokutils/picking.h"
@@ -227,15 +229,19 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
   const rt::Value cst = doubleMatrix(ue_NdsCst, N, O, "The equilibrium node costs");
   const std::vector<double> ue = ue_volumes.toDoubles(), uett = uelinktime.toDoubles();
 
-  // Feasible links per origin: the origin's equilibrium cost strictly rises along them.
-  std::vector<char> feasib(L * O);
+  // Feasible links per origin, one bit per link: the origin's equilibrium cost strictly rises
+  // along them.
+  const std::size_t words = (L + 63) / 64;
+  std::vector<std::uint64_t> feasib(words * O, 0);
   {
     const auto bar = gfx::openProgress("Determine feasible paths");
     const double* c = cst.data<double>();
     const double marks[] = {0.1, 0.2, 0.3, 0.4, 0.6, 0.8, 0.9};
     std::size_t next = 0;
     for (std::size_t o = 0; o < O; ++o) {
-      for (std::size_t l = 0; l < L; ++l) feasib[o * L + l] = c[o * N + B[l]] - c[o * N + A[l]] > 0;
+      std::uint64_t* bits = feasib.data() + o * words;
+      for (std::size_t l = 0; l < L; ++l)
+        if (c[o * N + B[l]] - c[o * N + A[l]] > 0) bits[l >> 6] |= std::uint64_t{1} << (l & 63);
       while (next < 7 && static_cast<double>(o + 1) / static_cast<double>(O) >= marks[next] * 0.999)
         bar->update(marks[next++]);
     }
@@ -249,33 +255,38 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
   plots.window = [] { return std::make_unique<calibration_window::Window>(); };
   const auto window = gfx::openProgress("Calibrate Origin Based Flows", plots);
 
-  // All-or-nothing loading of every origin over its feasible links at the current costs.
+  // All-or-nothing loading of every origin over its feasible links at the current costs: one
+  // adjacency of the whole network, each origin's search passing over the links outside its
+  // feasible set (the feasible links of a node are tried in the same highest-row-first order as
+  // on a network of those links alone, so every tree is the same). Each origin keeps only the
+  // links it loads.
   const double* odp = od.data<double>();
-  auto assignFeasib = [&](std::vector<double>& H) {
-    std::fill(H.begin(), H.end(), 0.0);
-    forEachOrigin(O, [&](std::size_t o) {
-      std::vector<std::int32_t> rows, from, to;
-      std::vector<double> c;
-      for (std::size_t l = 0; l < L; ++l) {
-        if (!feasib[o * L + l]) continue;
-        rows.push_back(static_cast<std::int32_t>(l));
-        from.push_back(A[l]);
-        to.push_back(B[l]);
-        c.push_back(cost[l]);
-      }
-      SptNetwork net(N, from, to, c);
-      std::vector<double> flows(rows.size());
-      SptTrips trips{odp + o * D, D, dest};
-      SptOutputs outp;
-      outp.Flows = flows.data();
-      const std::int32_t origin[] = {orig[o]};
-      spttreefunc(net, origin, &trips, outp, 1);
-      for (std::size_t k = 0; k < rows.size(); ++k)
-        H[o * L + static_cast<std::size_t>(rows[k])] = flows[k];
+  SptNetwork net(N, A, B, cost);
+  const SptTrips trips{odp, D, dest};
+  const std::size_t workers = rt::parallelWorkers(O, 1);
+  std::vector<SptSearch> searches;
+  for (std::size_t w = 0; w < workers; ++w) searches.emplace_back(N);
+  std::vector<std::vector<std::int32_t>> hLinks(O);
+  std::vector<std::vector<double>> hVolumes(O);
+  auto assignFeasib = [&] {
+    net.setCosts(cost);
+    rt::parallelFor(O, 1, [&](std::size_t o, std::size_t w) {
+      searches[w].run(net, orig[o], feasib.data() + o * words);
+      searches[w].load(net, trips, o, hLinks[o], hVolumes[o]);
     });
   };
+  // The loaded volumes summed per link in origin order (a link an origin does not load adds 0).
+  auto sumLoads = [&](std::vector<double>& sum) {
+    std::fill(sum.begin(), sum.end(), 0.0);
+    for (std::size_t o = 0; o < O; ++o)
+      for (std::size_t k = 0; k < hLinks[o].size(); ++k)
+        sum[static_cast<std::size_t>(hLinks[o][k])] += hVolumes[o][k];
+  };
 
-  std::vector<double> OBflows(L * O), H(L * O), flws(L, 0.0), flwsH(L), Bv(L), Av(L);
+  rt::Value OBflowsValue = rt::Value::zeros(L, O);
+  double* OBflows = OBflowsValue.mutableData<double>();
+  std::vector<double> flws(L, 0.0), flwsH(L), Bv(L), Av(L);
+  std::vector<std::vector<double>> column(workers);
   double totaontt = 0, neutralDG = 0, W = 1, stddif = 0, reldif = 0;
   bool assessed = false;
   double n = 0;
@@ -283,19 +294,17 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
   std::size_t it = 0;
   for (it = 1; it <= maxIter; ++it) {
     n = static_cast<double>(it);
-    assignFeasib(H);
+    assignFeasib();
     if (it == 1) {
-      OBflows = H;
-      std::fill(flws.begin(), flws.end(), 0.0);
       for (std::size_t o = 0; o < O; ++o)
-        for (std::size_t l = 0; l < L; ++l) flws[l] += OBflows[o * L + l];
+        for (std::size_t k = 0; k < hLinks[o].size(); ++k)
+          OBflows[o * L + static_cast<std::size_t>(hLinks[o][k])] = hVolumes[o][k];
+      sumLoads(flws);
       totaontt = dot(flws, uett);
       neutralDG = totuett - totaontt;
       W = 1;
     } else {
-      std::fill(flwsH.begin(), flwsH.end(), 0.0);
-      for (std::size_t o = 0; o < O; ++o)
-        for (std::size_t l = 0; l < L; ++l) flwsH[l] += H[o * L + l];
+      sumLoads(flwsH);
       for (std::size_t l = 0; l < L; ++l) Bv[l] = flwsH[l] - flws[l];
       // The step divides by the sum of B squared: only a zero there means nothing changed.
       const double bb = dot(Bv, Bv);
@@ -305,7 +314,15 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
         double m = -(dot(Av, Bv) + a / W) / bb;
         m = std::max(0.0, std::min(m, 1.0));
         for (std::size_t l = 0; l < L; ++l) flws[l] = m * flwsH[l] + (1 - m) * flws[l];
-        for (std::size_t k = 0; k < L * O; ++k) OBflows[k] = m * H[k] + (1 - m) * OBflows[k];
+        // Each origin's new loading as a whole column, blended link by link.
+        rt::parallelFor(O, 1, [&](std::size_t o, std::size_t w) {
+          std::vector<double>& h = column[w];
+          h.assign(L, 0.0);
+          for (std::size_t k = 0; k < hLinks[o].size(); ++k)
+            h[static_cast<std::size_t>(hLinks[o][k])] = hVolumes[o][k];
+          double* ob = OBflows + o * L;
+          for (std::size_t l = 0; l < L; ++l) ob[l] = m * h[l] + (1 - m) * ob[l];
+        });
       }
     }
     const double totcurtt = dot(flws, uett);
@@ -346,7 +363,7 @@ CalibrationResult cmp_origflows(double maxboomiter, const rt::Value& origs, cons
     dispdump("Calibration of Origin Based Flows terminated");
   }
   CalibrationResult res;
-  res.OBflows = rt::Value::matrix(L, O, OBflows);
+  res.OBflows = std::move(OBflowsValue);
   res.stddif = stddif;
   res.reldif = reldif;
   return res;
