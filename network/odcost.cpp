@@ -88,30 +88,51 @@ rt::Value viewer_odcost(const rt::Value& C, const rt::Value& NdsCstIn, const rt:
 
 namespace {
 
-// Permutations of the links by their key, ascending, NaN last, ties by link number.
+// Permutations of the links by the key of their node, ascending, NaN last, ties by link number.
+// Each origin sorts its nodes once, numbers the groups of equal keys in that order and then
+// distributes the links over the groups in link order: the same permutation as sorting the links
+// by key and link number, in work proportional to the links.
 template <class Out>
 void sortColumns(const std::vector<std::int32_t>& nodeRow, const double* keys, std::size_t n,
                  std::size_t O, bool negate, Out* out) {
   const std::size_t m = nodeRow.size();
   if (m == 0 || O == 0) return;
-  // Each origin sorts its own column, in a buffer of its worker.
-  std::vector<std::vector<std::pair<double, std::int32_t>>> buffers(rt::parallelWorkers(O, 1));
+  struct Buffers {
+    std::vector<std::pair<double, std::int32_t>> nodes;
+    std::vector<std::int32_t> group, next;
+  };
+  std::vector<Buffers> buffers(rt::parallelWorkers(O, 1));
+  auto before = [](double a, double b) {
+    const bool an = std::isnan(a), bn = std::isnan(b);
+    if (an != bn) return bn;
+    return !an && a < b;
+  };
   rt::parallelFor(O, 1, [&](std::size_t o, std::size_t worker) {
-    auto& v = buffers[worker];
-    v.resize(m);
+    Buffers& buf = buffers[worker];
     const double* k = keys + o * n;
-    for (std::size_t l = 0; l < m; ++l) {
-      const double key = k[nodeRow[l]];
-      v[l] = {negate ? -key : key, static_cast<std::int32_t>(l)};
-    }
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-      const bool an = std::isnan(a.first), bn = std::isnan(b.first);
-      if (an != bn) return bn;
-      if (!an && a.first != b.first) return a.first < b.first;
+    buf.nodes.resize(n);
+    for (std::size_t v = 0; v < n; ++v)
+      buf.nodes[v] = {negate ? -k[v] : k[v], static_cast<std::int32_t>(v)};
+    std::sort(buf.nodes.begin(), buf.nodes.end(), [&](const auto& a, const auto& b) {
+      if (before(a.first, b.first)) return true;
+      if (before(b.first, a.first)) return false;
       return a.second < b.second;
     });
+    // Group number of every node: nodes of equal keys (NaN with NaN) share one.
+    buf.group.resize(n);
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0 && before(buf.nodes[i - 1].first, buf.nodes[i].first)) ++groups;
+      buf.group[static_cast<std::size_t>(buf.nodes[i].second)] = static_cast<std::int32_t>(groups);
+    }
+    // Counting sort of the links by group, stable: equal keys keep ascending link order.
+    buf.next.assign(groups + 2, 0);
+    for (std::size_t l = 0; l < m; ++l)
+      ++buf.next[static_cast<std::size_t>(buf.group[nodeRow[l]]) + 1];
+    for (std::size_t g = 0; g + 1 < buf.next.size(); ++g) buf.next[g + 1] += buf.next[g];
     Out* col = out + o * m;
-    for (std::size_t l = 0; l < m; ++l) col[l] = static_cast<Out>(v[l].second + 1);
+    for (std::size_t l = 0; l < m; ++l)
+      col[buf.next[static_cast<std::size_t>(buf.group[nodeRow[l]])]++] = static_cast<Out>(l + 1);
   });
 }
 
