@@ -6,6 +6,7 @@
 #include "network/ue_convex.h"
 #include "probesim/calibration.h"
 #include "probesim/origintree.h"
+#include "probesim/route2tt_od.h"
 
 namespace pelmora {
 
@@ -40,9 +41,8 @@ Value assignNetwork(Value net) {
   Value length = Value::zeros(lnks.rows(), 1);
   for (std::size_t l = 0; l < lnks.rows(); ++l)
     length.mutableData<double>()[l] = lnks.numAt0(colStart(LNKLEN, lnks.rows()) + l);
-  net.setField(
-      "ue_ODdst",
-      route2tt(origs, nds, lnks, destis, net.field("ue_Origfactors"), orders[0], length).odtravtms);
+  net.setField("ue_ODdst", route2tt_od(origs, nds, lnks, destis, net.field("ue_Origfactors"),
+                                       orders[0], length));
   net.setField("ue_ODcst", viewer_odcost(C, ue.ue_NdsCst, origs, nds, lnks, destis));
   return net;
 }
