@@ -272,4 +272,25 @@ TEST(TolvaiconTest, WithoutIconRoutineOnlyPrints) {
   EXPECT_EQ(cap.lines(), std::vector<std::string>{"File rafo.ico niet gevonden"});
 }
 
+// Without the free-flow costs the run is the same (their buffer takes the later iterations'
+// costs) and ff_NdsCst stays empty.
+TEST(UeConvexTest, FreeFlowCostsOnlyWhenAsked) {
+  TwoRoutes net;
+  rt::ConsoleCapture cap;
+  for (const char* method : {"affine", "convex", "msa"})
+    for (double maxiter : {1.0, 2.0, 3.0, 12.0}) {
+      SCOPED_TRACE(std::string(method) + " " + std::to_string(maxiter));
+      const Value option = TwoRoutes::option(method, maxiter, 0);
+      const auto with = net.run(option);
+      const auto without =
+          pelmora::ue_convex(option, net.origs, net.nds, net.lnks, net.destis, net.OD, Value(), 0,
+                             net.speedfun, net.speeddat, nullptr, false);
+      EXPECT_TRUE(nettest::same(with.ue_solv, without.ue_solv));
+      EXPECT_TRUE(nettest::same(with.ue_NdsCst, without.ue_NdsCst));
+      EXPECT_EQ(with.N, without.N);
+      EXPECT_FALSE(with.ff_NdsCst.isEmpty());
+      EXPECT_TRUE(without.ff_NdsCst.isEmpty());
+    }
+}
+
 }  // namespace
