@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSlider>
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -116,8 +115,14 @@ QWidget* buildLabel(QWidget* canvas, Handle, const std::string&, const bool*) {
   return l;
 }
 
-// The slider's positions 0..kSliderSteps stand for Min..Max.
+// A slider is drawn as a scroll bar. Its positions 0..kSliderSteps stand for Min..Max, from
+// left to right or from the bottom up; a vertical scroll bar counts from the top, so its position
+// is turned round.
 constexpr int kSliderSteps = 10000;
+
+int modelPosition(const QScrollBar* s, int pos) {
+  return s->orientation() == Qt::Vertical ? kSliderSteps - pos : pos;
+}
 
 void moveSliderTo(Handle h, int pos) {
   const Object* o = object(h);
@@ -128,15 +133,15 @@ void moveSliderTo(Handle h, int pos) {
 }
 
 QWidget* buildSlider(QWidget* canvas, Handle h, const std::string&, const bool* applying) {
-  auto* s = new QSlider(canvas);
+  auto* s = new QScrollBar(canvas);
   s->setRange(0, kSliderSteps);
-  QObject::connect(s, &QSlider::valueChanged, s, [applying, h, s](int pos) {
+  QObject::connect(s, &QScrollBar::valueChanged, s, [applying, h, s](int pos) {
     if (*applying || s->isSliderDown()) return;
-    moveSliderTo(h, pos);
+    moveSliderTo(h, modelPosition(s, pos));
   });
-  QObject::connect(s, &QSlider::sliderReleased, s, [applying, h, s] {
+  QObject::connect(s, &QScrollBar::sliderReleased, s, [applying, h, s] {
     if (*applying) return;
-    moveSliderTo(h, s->value());
+    moveSliderTo(h, modelPosition(s, s->value()));
   });
   return s;
 }
@@ -236,15 +241,20 @@ void syncLabel(QWidget* w, const ControlState& s) {
 }
 
 void syncSlider(QWidget* w, const ControlState& s) {
-  auto* sl = static_cast<QSlider*>(w);
+  auto* sl = static_cast<QScrollBar*>(w);
   sl->setOrientation(s.geometry.height() > s.geometry.width() ? Qt::Vertical : Qt::Horizontal);
+  // The steps are parts of the range; the larger one also sizes the handle.
   const Value& st = raw(s.c, "SliderStep");
-  sl->setSingleStep(std::max(1, int(std::lround(st.numAt0(0) * kSliderSteps))));
-  sl->setPageStep(std::max(1, int(std::lround(st.numAt0(1) * kSliderSteps))));
+  const auto steps = [](double part) {
+    return int(std::clamp(std::lround(part * kSliderSteps), 1L, 1000L * kSliderSteps));
+  };
+  sl->setSingleStep(steps(st.numAt0(0)));
+  sl->setPageStep(steps(st.numAt0(1)));
   const double x = s.value.numel() == 1 ? s.value.numAt0(0) : s.min;
   const int pos =
       s.max > s.min ? int(std::lround((x - s.min) / (s.max - s.min) * kSliderSteps)) : 0;
-  if (sl->value() != pos) sl->setValue(pos);
+  const int shown = modelPosition(sl, std::clamp(pos, 0, kSliderSteps));
+  if (sl->value() != shown) sl->setValue(shown);
 }
 
 QStringList wantedItems(const ControlState& s) {
@@ -310,6 +320,12 @@ StyleOps opsOf(const std::string& style, bool multiLine) {
   return {buildFrame, syncNothing};
 }
 
+// The text colour of a disabled control: halfway from the text colour to the background.
+QColor greyed(const QColor& fg, const QColor& bg) {
+  return QColor((fg.red() + bg.red()) / 2, (fg.green() + bg.green()) / 2,
+                (fg.blue() + bg.blue()) / 2);
+}
+
 // What every style shares: position, enable state, colours, font and tooltip.
 void syncCommon(QWidget* w, const ControlState& s) {
   if (w->geometry() != s.geometry) w->setGeometry(s.geometry);
@@ -318,17 +334,33 @@ void syncCommon(QWidget* w, const ControlState& s) {
   w->setEnabled(s.enable != "off");
   if (s.style != "text" && s.style != "frame")
     w->setAttribute(Qt::WA_TransparentForMouseEvents, s.enable != "on");
+  // The model's colours hold for the enabled states; a disabled control keeps its background
+  // and draws its texts greyed, halfway between text and background colour.
   QPalette pal = w->palette();
-  if (auto bg = modelColor(raw(s.c, "BackgroundColor"))) {
-    pal.setColor(QPalette::Window, *bg);
-    pal.setColor(QPalette::Button, *bg);
-    if (s.style == "edit" || s.style == "listbox" || s.style == "popupmenu")
-      pal.setColor(QPalette::Base, *bg);
+  const auto setEnabledColor = [&pal](QPalette::ColorRole role, const QColor& c) {
+    pal.setColor(QPalette::Active, role, c);
+    pal.setColor(QPalette::Inactive, role, c);
+  };
+  const auto bg = modelColor(raw(s.c, "BackgroundColor"));
+  if (bg) {
+    for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) {
+      setEnabledColor(role, *bg);
+      pal.setColor(QPalette::Disabled, role, *bg);
+    }
+    if (s.style == "edit" || s.style == "listbox" || s.style == "popupmenu") {
+      setEnabledColor(QPalette::Base, *bg);
+      pal.setColor(QPalette::Disabled, QPalette::Base, *bg);
+    }
   }
   if (auto fg = modelColor(raw(s.c, "ForegroundColor"))) {
-    pal.setColor(QPalette::WindowText, *fg);
-    pal.setColor(QPalette::ButtonText, *fg);
-    pal.setColor(QPalette::Text, *fg);
+    const QColor back =
+        bg ? *bg
+           : pal.color(QPalette::Active, s.style == "edit" ? QPalette::Base : QPalette::Window);
+    const QColor grey = greyed(*fg, back);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      setEnabledColor(role, *fg);
+      pal.setColor(QPalette::Disabled, role, grey);
+    }
   }
   w->setPalette(pal);
   const QFont font =
