@@ -42,6 +42,13 @@ double natural(gfx::Handle h, int k) {
   return getuicpos(h).numAt0(k);
 }
 
+// The height of a list box showing `rows` whole rows: the natural height of a one-line list is
+// its line plus the list's frame of one pixel at the top and at the bottom.
+double listHeight(gfx::Handle list, int rows) {
+  constexpr double frame = 2;
+  return rows * (natural(list, 3) - frame) + frame;
+}
+
 DoubleFrame pair(gfx::Handle parent, const char* title, double rank,
                  const char* outerTag = nullptr) {
   ValueList outer = {Value("rank"), Value(rank), Value("minmarges"), px({2, 2, 2, 2})};
@@ -150,9 +157,9 @@ void define_mapcontrol2(const Value& C, gfx::Handle hparent) {
       control(C, "LISTPROPS", f,
               {Value("Tag"), Value("origlist"), Value("String"), Value("00000"), Value("Max"),
                Value(1), Value("Callback"), boundCallback("updateview", {Value("destislist")})});
-  const double h = natural(horig, 3);
   cell(horig, f, 2, 1,
-       {Value("normpos"), px({0, 0, 1.0 / 3, 0}), Value("pixelpos"), px({0, 0, 0, 5 * h})});
+       {Value("normpos"), px({0, 0, 1.0 / 3, 0}), Value("pixelpos"),
+        px({0, 0, 0, listHeight(horig, 5)})});
   const gfx::Handle hdest =
       control(C, "LISTPROPS", f,
               {Value("Tag"), Value("destislist"), Value("String"), Value(""), Value("Max"),
@@ -171,9 +178,8 @@ void define_trips(const Value& C, gfx::Handle h_parent) {
       control(C, "LISTPROPS", f,
               {Value("Tag"), Value("triplist"), Value("String"), Value("trip"), Value("Max"),
                Value(2), Value("Callback"), boundCallback("updateview", {Value("tripdetails")})});
-  const double h = natural(hlist, 3);
-  cell(hlist, f, 2, 1,
-       {Value("normpos"), px({0, 0, 1, 0}), Value("pixelpos"), px({0, 0, 1, 4 * h})});
+  const double h = listHeight(hlist, 4);
+  cell(hlist, f, 2, 1, {Value("normpos"), px({0, 0, 1, 0}), Value("pixelpos"), px({0, 0, 1, h})});
   cell(control(C, "TEXTPROPS", f,
                {Value("Tag"), Value("tripdetailshdr"), Value("String"), Value("Trip details")}),
        f, 13, 1);
@@ -181,8 +187,7 @@ void define_trips(const Value& C, gfx::Handle h_parent) {
       control(C, "LISTPROPS", f,
               {Value("Tag"), Value("tripdetails"), Value("String"), Value("trip"), Value("Max"),
                Value(2), Value("Callback"), boundCallback("updateview", {Value("tripsegment")})});
-  cell(hdet, f, 14, 1,
-       {Value("normpos"), px({0, 0, 1, 0}), Value("pixelpos"), px({0, 0, 1, 4 * h})});
+  cell(hdet, f, 14, 1, {Value("normpos"), px({0, 0, 1, 0}), Value("pixelpos"), px({0, 0, 1, h})});
   vokarrange(f, {Value("VMARGE"), Value(1), Value("HNORM"), Value(1)});
 }
 
@@ -195,7 +200,7 @@ void define_selector(const Value& C, gfx::Handle h_parent) {
       control(C, "LISTPROPS", f,
               {Value("Tag"), Value("nodeslist"), Value("String"), Value("9999999"), Value("Max"),
                Value(2), Value("Callback"), boundCallback("updateview", {Value("nodeslist")})});
-  cell(hn, f, 2, 1, {Value("pixelpos"), px({0, 0, natural(hn, 2), 5 * natural(hn, 3)})});
+  cell(hn, f, 2, 1, {Value("pixelpos"), px({0, 0, natural(hn, 2), listHeight(hn, 5)})});
   const gfx::Handle hl =
       control(C, "LISTPROPS", f,
               {Value("Tag"), Value("linkslist"), Value("String"), Value("9999999"), Value("Max"),
