@@ -2,6 +2,8 @@
 // window: what the refresh writes into the controls and what the layout then enables or shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -259,6 +261,44 @@ TEST_F(ParameterPanelsTest, TheBackgroundMapBoxFollowsGeoshow) {
     storeOption("geoshow", Value(on));
     EXPECT_EQ(value("dxf_show"), on);
   }
+}
+
+// The background-map file named by the workspace: a missing one is reported and shows no map,
+// an empty name clears the field silently, a damaged one is reported and the refresh goes on to
+// draw the network.
+TEST_F(ParameterPanelsTest, TheBackgroundMapFileMissingEmptyOrDamaged) {
+  std::map<int, int> runs;
+  pelmora::setRefreshObserver([&runs](int entry) { ++runs[entry]; });
+  start();
+  const auto has = [this](const std::string& line) {
+    const auto all = s().lines();
+    return std::find(all.begin(), all.end(), line) != all.end();
+  };
+  const std::string name = workspace().field("dxf_config").toString();
+  EXPECT_EQ(shown("dxf_file"), name);
+  EXPECT_TRUE(has("Geography file " + name + " not found"));
+  EXPECT_TRUE(has("Geography not displayed"));
+  EXPECT_TRUE(gfx::getappdata(hwin, "topdata").isEmpty());
+
+  s().clearConsole();
+  store({rt::Subscript::field("dxf_config")}, Value(""));
+  EXPECT_EQ(shown("dxf_file"), "");
+  EXPECT_TRUE(s().lines().empty());
+  EXPECT_TRUE(gfx::getappdata(hwin, "topdata").isEmpty());
+
+  std::ofstream("damaged.top") << "not a MAT-file";
+  s().clearConsole();
+  runs.clear();
+  store({rt::Subscript::field("dxf_config")}, Value("damaged.top"));
+  EXPECT_EQ(shown("dxf_file"), "damaged.top");
+  EXPECT_TRUE(has("Geography not displayed"));
+  EXPECT_TRUE(gfx::getappdata(hwin, "topdata").isEmpty());
+  // A full refresh after the damaged file still draws the network.
+  runs.clear();
+  pelmora::probeshow(workspace(), Value("all"));
+  EXPECT_EQ(runs[14], 1);
+  EXPECT_EQ(runs[16], 1);
+  pelmora::setRefreshObserver({});
 }
 
 }  // namespace
