@@ -10,9 +10,9 @@ namespace pelmora {
 // "probechangesettings", "updateview", "showgeotop", and the callbacks of the main window.
 void registerMainwindowFunctions();
 
-// Names this layer's windows and callbacks call by name. The actions of the menus and panels
-// that later layers or later work provide are optional: an unregistered one reports itself
-// when chosen, and an unregistered panel builder leaves its panel out.
+// Names this layer's windows and callbacks call by name. "preparejob" is optional: only the
+// interactive program registers it (the batch program has no job dialog); an unregistered
+// action reports itself when chosen.
 inline constexpr rt::NameUse kMainwindowNamesCalled[] = {
     {"vokresize"},
     {"vokundomenu"},
@@ -24,28 +24,34 @@ inline constexpr rt::NameUse kMainwindowNamesCalled[] = {
     {"probechangesettings"},
     {"updateview"},
     {"preparejob", true},
-    {"batchrun", true},
-    {"define_contour", true},
-    {"define_antenna", true},
-    {"print2file", true},
-    {"nw_import", true},
-    {"nw_pelvo", true},
-    {"nw_assign", true},
-    {"NW_dens", true},
-    {"SIM_maketrips", true},
-    {"SIM_match", true},
-    {"SIM_est", true},
-    {"SIM_reset", true},
-    {"SIM_showlink", true},
-    {"SIM_hist", true},
-    {"parsefield", true},
-    {"parsesimopt", true},
-    {"displaymode", true},
-    {"dxfdata_show", true},
-    {"dxfdata_set", true},
-    {"dxfdata_mod", true},
-    {"NW_rmnodes", true},
-    {"NW_rmlinks", true},
+    {"batchrun"},
+    {"define_contour"},
+    {"define_antenna"},
+    {"print2file"},
+    {"nw_import"},
+    {"nw_pelvo"},
+    {"nw_assign"},
+    {"NW_dens"},
+    {"SIM_maketrips"},
+    {"SIM_match"},
+    {"SIM_est"},
+    {"SIM_reset"},
+    {"SIM_showlink"},
+    {"SIM_hist"},
+    {"parsefield"},
+    {"parsesimopt"},
+    {"displaymode"},
+    {"dxfdata_show"},
+    {"dxfdata_set"},
+    {"dxfdata_mod"},
+    {"NW_rmnodes"},
+    {"NW_rmlinks"},
+    {"NW_renumber"},
+    {"NW_renumberlinks"},
+    {"NW_scale"},
+    {"NW_ODselect"},
+    {"setopt"},
+    {"plot_kaart"},
 };
 
 }  // namespace pelmora
