@@ -6,8 +6,8 @@
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "network/workspace_store.h"
-#include "probesim/origintree.h"
 #include "probesim/polycut.h"
+#include "probesim/route2tt_od.h"
 #include "runtime/errors.h"
 
 namespace pelmora {
@@ -38,9 +38,8 @@ Value extract_network(const Value& S, const Value& xdata, const Value& ydata) {
   net.setField("speedflow", S.field("speedflow"));
   const Value ttsec =
       ttcompute(tolvaconstantes(), cut.newlnks, S.field("speedflow"), cut.ue_volumes).at(1);
-  net.setField("ue_ODcst", route2tt(cut.neworigs, cut.newnds, cut.newlnks, cut.newdestis,
-                                    cut.ue_Origfactors, cut.FWlinks, ttsec)
-                               .odtravtms);
+  net.setField("ue_ODcst", route2tt_od(cut.neworigs, cut.newnds, cut.newlnks, cut.newdestis,
+                                       cut.ue_Origfactors, cut.FWlinks, ttsec));
   return net;
 }
 
