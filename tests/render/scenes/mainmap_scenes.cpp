@@ -7,6 +7,7 @@
 #include <string>
 
 #include "backgroundmap/register.h"
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
@@ -23,9 +24,11 @@
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
+#include "runtime/substruct.h"
 #include "runtime/value.h"
 #include "vokutils/layout.h"
 #include "vokutils/register.h"
+#include "vokutils/undo.h"
 
 namespace scenes {
 
@@ -64,7 +67,10 @@ Handle sampleMainWindow(const std::string& mode, bool selectLink) {
   rt::Globals::clear("constantglobals");
   Handle fig = 0;
   try {
-    rt::saveMat("viewsettings.stt", {{"opt", Value::record({{"displaymode", Value(mode)}})}});
+    // The antennas of the sample are left off: their rings would cover the flow bars.
+    rt::saveMat(
+        "viewsettings.stt",
+        {{"opt", Value::record({{"displaymode", Value(mode)}, {"antennashow", Value(0)}})}});
     pelmora::viewer(pelmora::probeconstant());
     fig = gfx::findByTag("PROBEWINTAG", 0, true).at(0);
     gfx::set(fig, "Units", Value("pixels"));
@@ -87,6 +93,26 @@ Handle sampleMainWindow(const std::string& mode, bool selectLink) {
             (lnks.numAt0(5 * lnks.rows() + best) <= 0 || v[k] > v[best]))
           best = k;
       gfx::selectRows(gfx::findByTag("linkslist", fig, true).at(0), {double(best + 1)});
+      // One contour around the western half of the study area.
+      Value cntr = Value::structArray(rt::Dims(1, 1), {"linedata", "name", "ID"});
+      cntr.setField(
+          "linedata",
+          Value::record({{"Color", Value("yellow")},
+                         {"LineStyle", Value("--")},
+                         {"LineWidth", Value(2)},
+                         {"xdata", Value::row({100400, 103000, 103000, 100400, 100400})},
+                         {"ydata", Value::row({400300, 400300, 403900, 403900, 400300})}}));
+      cntr.setField("name", Value("study_area/west"));
+      cntr.setField("ID", Value(1));
+      Value u = gfx::get(fig, "UserData");
+      u.setField("ud", pelmora::voksubsasgn(
+                           u.field("ud"), {rt::Subscript::field("cntr")}, cntr,
+                           {Value("menustring"), Value("scene"), Value("drawnow"), Value(1)}));
+      gfx::set(fig, "UserData", u);
+      // The labels of the link marker and of the contour, shown as a click shows them.
+      for (const char* tag : {"linkindic", "geocontour"})
+        for (Handle h : gfx::findByTag(tag, fig, true))
+          if (gfx::typeOf(h) == gfx::Type::Line) gfx::runCallbackProperty(h, "ButtonDownFcn");
     }
   } catch (...) {
     gfx::setDialogProvider(nullptr);

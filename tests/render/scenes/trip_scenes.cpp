@@ -138,6 +138,9 @@ PELMORA_SCENE("mainwindow-trip") {
     gfx::set(fig, "UserData", u);
     const double trip = tripToShow(net);
     for (Handle h : gfx::findByTag("triplist", fig, true)) gfx::set(h, "Value", Value(trip));
+    // The first antenna and its second ring sector with their candidate points.
+    for (Handle h : gfx::findByTag("listantenna", fig, true)) gfx::set(h, "Value", Value(1));
+    for (Handle h : gfx::findByTag("sectorantenna", fig, true)) gfx::set(h, "Value", Value(2));
     pelmora::probeshow(store.field("data"), Value("all"));
     // As after opening a workspace: the map shows the whole network.
     const Handle hax = gfx::findByTag("KAART", fig, true).at(0);
