@@ -69,6 +69,7 @@ TEST_F(SampleWorkspace, OpensWithItsZonesAndNetworkDrawn) {
   // No background map comes with the sample, and none is looked for.
   EXPECT_TRUE(workspace().field("dxf_config").isEmpty());
   EXPECT_EQ(gfx::get(s().byTag("origlist"), "String").charRows().size(), 4u);
+  EXPECT_EQ(gfx::get(s().byTag("listantenna"), "String").charRows().size(), 12u);
   const Value nw = workspace().field("network");
   EXPECT_EQ(gfx::get(s().byTag("linkslist"), "String").charRows().size(), nw.field("lnks").rows());
   // The display mode "network": the links as grouped lines of the network plot.
