@@ -1,28 +1,21 @@
 // The main window with antennas loaded: the antenna list, the ring and sector list of the
 // selected antenna, the antennas with their rings and sector boundaries on the map, and one
 // ring sector with the candidate points of the network inside it, the map zoomed on that antenna.
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "backgroundmap/register.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
-#include "graphics/register.h"
 #include "mainwindow/constants.h"
-#include "mainwindow/register.h"
 #include "mainwindow/viewer.h"
 #include "network/netconst.h"
 #include "network/workspace_store.h"
-#include "plotting/register.h"
 #include "render/scenes/scene.h"
-#include "runtime/globals.h"
-#include "runtime/prefs.h"
+#include "render/scenes/working_folder.h"
 #include "runtime/value.h"
 #include "vokutils/layout.h"
-#include "vokutils/register.h"
 
 using gfx::Handle;
 using rt::Value;
@@ -62,25 +55,8 @@ Value gridNetwork() {
 }  // namespace
 
 PELMORA_SCENE("mainwindow-antennas") {
-  namespace fs = std::filesystem;
-  const fs::path before = fs::current_path();
-  const fs::path dir =
-      fs::temp_directory_path() / ("pelmora_scene_antennas_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  rt::setPrefDir(dir.string());
-  gfx::registerGraphicsFunctions();
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerBackgroundmapFunctions();
-  pelmora::registerPlottingFunctions();
-  pelmora::registerMainwindowFunctions();
-  rt::Globals::clear("constantglobals");
-  Handle fig = 0;
-  try {
-    pelmora::viewer(pelmora::probeconstant());
-    fig = gfx::findByTag("PROBEWINTAG", 0, true).at(0);
-    gfx::set(fig, "Units", Value("pixels"));
-    gfx::set(fig, "Position", Value::row({40, 40, 1100, 760}));
+  return {scenes::inWorkingFolder("antennas", [] {
+    const Handle fig = scenes::startMainWindow();
     pelmora::store_workspace(fig, {rt::Subscript::field("network")}, gridNetwork(), "network");
     pelmora::store_workspace(fig, {rt::Subscript::field("antennadata")},
                              Value::matrix({{3000, 3000, 3, 0, 800, 4},
@@ -93,12 +69,6 @@ PELMORA_SCENE("mainwindow-antennas") {
     const Handle ax = gfx::findByTag("KAART", fig, true).at(0);
     gfx::set(ax, {Value("XLim"), Value::row({1000, 5000}), Value("YLim"), Value::row({500, 4500})});
     pelmora::vokresize(fig);
-  } catch (...) {
-    fs::current_path(before);
-    fs::remove_all(dir);
-    throw;
-  }
-  fs::current_path(before);
-  fs::remove_all(dir);
-  return {fig};
+    return fig;
+  })};
 }

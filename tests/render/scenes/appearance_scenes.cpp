@@ -1,23 +1,18 @@
 // The appearance settings window on the default configuration, with its sample controls and
 // the sample map drawn from a small outline file of its own.
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "backgroundmap/register.h"
 #include "graphics/object.h"
-#include "graphics/register.h"
 #include "mainwindow/appearance.h"
 #include "mainwindow/constants.h"
-#include "mainwindow/register.h"
 #include "render/scenes/scene.h"
-#include "runtime/globals.h"
+#include "render/scenes/working_folder.h"
 #include "runtime/matfile.h"
 #include "runtime/value.h"
-#include "vokutils/register.h"
 
 using gfx::Handle;
 using rt::Value;
@@ -66,30 +61,14 @@ void writeOutline(const std::string& file) {
 }  // namespace
 
 PELMORA_SCENE("appearance") {
-  namespace fs = std::filesystem;
-  const fs::path before = fs::current_path();
-  const fs::path dir =
-      fs::temp_directory_path() / ("pelmora_scene_appearance_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  gfx::registerGraphicsFunctions();
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerBackgroundmapFunctions();
-  pelmora::registerMainwindowFunctions();
-  rt::Globals::clear("constantglobals");
-  Handle fig = 0;
-  try {
+  return {scenes::inWorkingFolder("appearance", [] {
+    scenes::registerLayers();
+    Handle fig = 0;
     writeOutline("kuststrook.kst");
     pelmora::probeconstant(Value(1));
     fig = gfx::findByTag(pelmora::appearance::kWinTag, 0, true).at(0);
     gfx::set(fig, "Units", Value("pixels"));
     gfx::set(fig, "Position", Value::row({60, 60, 640, 460}));
-  } catch (...) {
-    fs::current_path(before);
-    fs::remove_all(dir);
-    throw;
-  }
-  fs::current_path(before);
-  fs::remove_all(dir);
-  return {fig};
+    return fig;
+  })};
 }

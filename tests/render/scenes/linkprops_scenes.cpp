@@ -1,29 +1,21 @@
 // The main window on an assigned grid in "network + flows": a selected link with its marker and
 // the link properties panel with the speed-flow plot, the origin and destination markers and
 // one contour with its boxed label.
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "backgroundmap/register.h"
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
-#include "graphics/register.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/refresh.h"
-#include "mainwindow/register.h"
 #include "mainwindow/viewer.h"
-#include "network/register.h"
-#include "plotting/register.h"
 #include "render/scenes/scene.h"
-#include "runtime/globals.h"
-#include "runtime/prefs.h"
+#include "render/scenes/working_folder.h"
 #include "runtime/registry.h"
 #include "runtime/substruct.h"
 #include "testdata/assigned_network.h"
 #include "vokutils/layout.h"
-#include "vokutils/register.h"
 #include "vokutils/undo.h"
 
 using gfx::Handle;
@@ -62,22 +54,9 @@ Value oneContour() {
 }  // namespace
 
 PELMORA_SCENE("mainwindow-linkprops") {
-  namespace fs = std::filesystem;
-  const fs::path before = fs::current_path();
-  const fs::path dir =
-      fs::temp_directory_path() / ("pelmora_scene_linkprops_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  rt::setPrefDir(dir.string());
-  gfx::registerGraphicsFunctions();
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerNetworkFunctions();
-  pelmora::registerBackgroundmapFunctions();
-  pelmora::registerPlottingFunctions();
-  pelmora::registerMainwindowFunctions();
-  rt::Globals::clear("constantglobals");
-  Handle fig = 0;
-  try {
+  return {scenes::inWorkingFolder("linkprops", [] {
+    scenes::registerLayers();
+    Handle fig = 0;
     pelmora::viewer(pelmora::probeconstant());
     fig = gfx::findByTag("PROBEWINTAG", 0, true).at(0);
     gfx::set(fig, "Units", Value("pixels"));
@@ -102,12 +81,6 @@ PELMORA_SCENE("mainwindow-linkprops") {
       for (Handle h : gfx::findByTag(tag, fig, true))
         if (gfx::typeOf(h) == gfx::Type::Line) gfx::runCallbackProperty(h, "ButtonDownFcn");
     pelmora::vokresize(fig);
-  } catch (...) {
-    fs::current_path(before);
-    fs::remove_all(dir);
-    throw;
-  }
-  fs::current_path(before);
-  fs::remove_all(dir);
-  return {fig};
+    return fig;
+  })};
 }

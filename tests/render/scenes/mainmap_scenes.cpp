@@ -1,33 +1,24 @@
 // The main map on the sample workspace: "network + flows" with a selected link, and the
 // efficient drawing.
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "backgroundmap/register.h"
 #include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
-#include "graphics/register.h"
 #include "mainwindow/constants.h"
-#include "mainwindow/register.h"
 #include "mainwindow/viewer.h"
 #include "mainwindow/workspacefiles.h"
-#include "network/register.h"
-#include "plotting/register.h"
-#include "probesim/register.h"
 #include "render/scenes/mainmap_scene.h"
 #include "render/scenes/scene.h"
-#include "runtime/globals.h"
+#include "render/scenes/working_folder.h"
 #include "runtime/matfile.h"
-#include "runtime/prefs.h"
 #include "runtime/substruct.h"
 #include "runtime/value.h"
 #include "vokutils/layout.h"
-#include "vokutils/register.h"
 #include "vokutils/undo.h"
 
 namespace scenes {
@@ -51,22 +42,9 @@ fs::path samplePath() {
 
 Handle sampleMainWindow(const std::string& mode, bool selectLink) {
   const fs::path sample = fs::absolute(samplePath());
-  const fs::path before = fs::current_path();
-  const fs::path dir =
-      fs::temp_directory_path() / ("pelmora_scene_sample_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  rt::setPrefDir(dir.string());
-  gfx::registerGraphicsFunctions();
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerNetworkFunctions();
-  pelmora::registerProbesimFunctions();
-  pelmora::registerBackgroundmapFunctions();
-  pelmora::registerPlottingFunctions();
-  pelmora::registerMainwindowFunctions();
-  rt::Globals::clear("constantglobals");
-  Handle fig = 0;
-  try {
+  return inWorkingFolder("sample", [&] {
+    registerLayers();
+    Handle fig = 0;
     // The antennas of the sample are left off: their rings would cover the flow bars.
     rt::saveMat(
         "viewsettings.stt",
@@ -78,9 +56,13 @@ Handle sampleMainWindow(const std::string& mode, bool selectLink) {
     pelmora::vokresize(fig);
     auto dialogs = std::make_shared<gfx::ScriptedDialogs>();
     dialogs->push(gfx::DialogKind::FileOpen, Value(sample.string()));
-    gfx::setDialogProvider(dialogs);
-    gfx::chooseMenu(fig, {"Files", "Open workspace"});
-    gfx::setDialogProvider(nullptr);
+    {
+      struct DialogsBack {
+        ~DialogsBack() { gfx::setDialogProvider(nullptr); }
+      } back;
+      gfx::setDialogProvider(dialogs);
+      gfx::chooseMenu(fig, {"Files", "Open workspace"});
+    }
     if (selectLink) {
       const Value ud = gfx::get(fig, "UserData").field("ud").field("data");
       const Value nw = ud.field("network");
@@ -114,15 +96,8 @@ Handle sampleMainWindow(const std::string& mode, bool selectLink) {
         for (Handle h : gfx::findByTag(tag, fig, true))
           if (gfx::typeOf(h) == gfx::Type::Line) gfx::runCallbackProperty(h, "ButtonDownFcn");
     }
-  } catch (...) {
-    gfx::setDialogProvider(nullptr);
-    fs::current_path(before);
-    fs::remove_all(dir);
-    throw;
-  }
-  fs::current_path(before);
-  fs::remove_all(dir);
-  return fig;
+    return fig;
+  });
 }
 
 }  // namespace scenes

@@ -1,14 +1,11 @@
 // The controls of the constants record's property sets, each as tall as the height measured
 // for the user font: what every window of the programs is made of.
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
 #include "graphics/object.h"
 #include "mainwindow/constants.h"
 #include "render/scenes/scene.h"
-#include "runtime/globals.h"
+#include "render/scenes/working_folder.h"
 #include "runtime/value.h"
 
 using gfx::Handle;
@@ -16,26 +13,10 @@ using rt::Value;
 
 namespace {
 
-// The record is built in a directory of its own, so that its files do not land where the
+// The record is built in a working folder of its own, so that its files do not land where the
 // program runs.
 Value constantsRecord() {
-  namespace fs = std::filesystem;
-  const fs::path before = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("pelmora_scene_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  rt::Globals::clear("constantglobals");
-  Value C;
-  try {
-    C = pelmora::probeconstant();
-  } catch (...) {
-    fs::current_path(before);
-    fs::remove_all(dir);
-    throw;
-  }
-  fs::current_path(before);
-  fs::remove_all(dir);
-  return C;
+  return scenes::inWorkingFolder("constants", [] { return pelmora::probeconstant(); });
 }
 
 }  // namespace
@@ -76,47 +57,9 @@ PELMORA_SCENE("constants-property-sets") {
   return {fig};
 }
 
-#include "backgroundmap/register.h"
-#include "graphics/register.h"
-#include "mainwindow/register.h"
-#include "mainwindow/viewer.h"
-#include "plotting/register.h"
-#include "runtime/prefs.h"
-#include "vokutils/frames.h"
-#include "vokutils/layout.h"
-#include "vokutils/register.h"
-#include "vokutils/undo.h"
-
-// The main window of the viewer as it first opens on an empty workspace, at a fixed size. It is
-// built in a directory of its own, which is removed again: the window writes its settings there
-// when it is closed, and reports that they could not be written.
+// The main window of the viewer as it first opens on an empty workspace, at a fixed size. The
+// window writes its settings into its working folder when it is closed, and reports that they
+// could not be written once the folder is gone.
 PELMORA_SCENE("mainwindow-empty") {
-  namespace fs = std::filesystem;
-  const fs::path before = fs::current_path();
-  const fs::path dir =
-      fs::temp_directory_path() / ("pelmora_scene_main_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  rt::setPrefDir(dir.string());
-  gfx::registerGraphicsFunctions();
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerBackgroundmapFunctions();
-  pelmora::registerPlottingFunctions();
-  pelmora::registerMainwindowFunctions();
-  rt::Globals::clear("constantglobals");
-  Handle fig = 0;
-  try {
-    pelmora::viewer(pelmora::probeconstant());
-    fig = gfx::findByTag("PROBEWINTAG", 0, true).at(0);
-    gfx::set(fig, "Units", Value("pixels"));
-    gfx::set(fig, "Position", Value::row({40, 40, 1100, 760}));
-    pelmora::vokresize(fig);
-  } catch (...) {
-    fs::current_path(before);
-    fs::remove_all(dir);
-    throw;
-  }
-  fs::current_path(before);
-  fs::remove_all(dir);
-  return {fig};
+  return {scenes::inWorkingFolder("main", [] { return scenes::startMainWindow(); })};
 }

@@ -1,40 +1,31 @@
 // The main window on the pipeline study area after a simulation and a map matching by position,
 // with one trip selected: the trip list and the trip details filled and the trip overlay, the
 // antennas and the network on the map, all drawn by the refresh of the whole window.
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "backgroundmap/register.h"
 #include "graphics/object.h"
-#include "graphics/register.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/refresh.h"
-#include "mainwindow/register.h"
 #include "mainwindow/viewer.h"
 #include "network/importdata.h"
 #include "network/netconst.h"
 #include "network/pelvooption.h"
-#include "network/register.h"
-#include "plotting/register.h"
 #include "probesim/assign_network.h"
 #include "probesim/matching.h"
 #include "probesim/records.h"
-#include "probesim/register.h"
 #include "probesim/tripsim.h"
 #include "render/scenes/scene.h"
+#include "render/scenes/working_folder.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
-#include "runtime/prefs.h"
 #include "runtime/random.h"
 #include "runtime/registry.h"
 #include "runtime/textscan.h"
 #include "runtime/value.h"
 #include "vokutils/layout.h"
-#include "vokutils/register.h"
 #include "vokutils/undo.h"
 
 using gfx::Handle;
@@ -105,22 +96,9 @@ double tripToShow(const Value& net) {
 }  // namespace
 
 PELMORA_SCENE("mainwindow-trip") {
-  const fs::path before = fs::current_path();
-  const fs::path dir =
-      fs::temp_directory_path() / ("pelmora_scene_trip_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  rt::setPrefDir(dir.string());
-  gfx::registerGraphicsFunctions();
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerNetworkFunctions();
-  pelmora::registerProbesimFunctions();
-  pelmora::registerBackgroundmapFunctions();
-  pelmora::registerPlottingFunctions();
-  pelmora::registerMainwindowFunctions();
-  rt::Globals::clear("constantglobals");
-  Handle fig = 0;
-  try {
+  return {scenes::inWorkingFolder("trip", [] {
+    scenes::registerLayers();
+    Handle fig = 0;
     const Value antennas = antennaTable(studyFolder());
     const Value net = simulatedStudyArea(antennas);
     pelmora::viewer(pelmora::probeconstant());
@@ -150,12 +128,6 @@ PELMORA_SCENE("mainwindow-trip") {
     // The trip list scrolled to the selected trip.
     for (Handle h : gfx::findByTag("triplist", fig, true))
       gfx::set(h, "ListboxTop", Value(std::max(1.0, trip - 1)));
-  } catch (...) {
-    fs::current_path(before);
-    fs::remove_all(dir);
-    throw;
-  }
-  fs::current_path(before);
-  fs::remove_all(dir);
-  return {fig};
+    return fig;
+  })};
 }
