@@ -24,6 +24,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A relative gap (as a fraction) this far below zero is no round-off.
 constexpr double kNegativeGapTol = 1e-9;
+// Node imbalance of a combination allowed, relative to the demand, and the relative round-off
+// allowed below the cost bound of an earlier iterate.
+constexpr double kBalanceTol = 1e-7;
+constexpr double kBoundTol = 1e-6;
 // Links times origins below which the tree searches of one iteration run on one thread.
 constexpr std::size_t kSerialTreeWork = 200000;
 // Most bytes for the volumes per origin of the history.
@@ -97,6 +101,24 @@ std::string text(double x) {
 
 }  // namespace
 
+bool meetsFlowChecks(const CombineChecks& checks, const Eigen::VectorXd& V) {
+  const Eigen::Index nodes = checks.balance.size();
+  if (nodes > 0) {
+    const std::size_t m = static_cast<std::size_t>(V.size());
+    if (checks.from.size() != m || checks.to.size() != m)
+      throw rt::Error("Matrix dimensions must agree.");
+    Eigen::VectorXd net = -checks.balance;
+    for (std::size_t l = 0; l < m; ++l) {
+      net[checks.to[l]] += V[static_cast<Eigen::Index>(l)];
+      net[checks.from[l]] -= V[static_cast<Eigen::Index>(l)];
+    }
+    if (!(net.cwiseAbs().maxCoeff() <= checks.balanceTol)) return false;
+  }
+  for (const CombineChecks::Bound& b : checks.bounds)
+    if (!(dot(b.cost, V) >= b.least - checks.boundTol * std::abs(b.least))) return false;
+  return true;
+}
+
 void tolvaicon(const std::string& hname) {
   try {
     rt::Registry::feval("icon", {rt::Value(101), rt::Value(hname), rt::Value("rafo.ico")}, 0);
@@ -110,7 +132,8 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
                                 const SpeedFun& speedfun, const rt::Value& speeddat,
                                 const Eigen::MatrixXd* Hw, Eigen::Index yRow,
                                 const std::vector<std::uint64_t>* originHashes,
-                                const std::vector<Eigen::MatrixXd>* originFlows) {
+                                const std::vector<Eigen::MatrixXd>* originFlows,
+                                const CombineChecks* checks) {
   if (originFlows && originFlows->size() != static_cast<std::size_t>(H.cols()) + 1)
     throw rt::Error("Matrix dimensions must agree.");
   if (H.cols() < 1) throw rt::Error("Index exceeds matrix dimensions.");
@@ -301,6 +324,12 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
           "matrix (negative or unbounded weights of all-or-nothing solutions).");
       feasible = false;
     }
+    if (fullRank && feasible && checks && !meetsFlowChecks(*checks, V)) {
+      dispdump(
+          "Minimum of 2nd order approximated objective function is not a flow of the trip "
+          "matrix (node balance, or cost below the bound of an earlier iterate).");
+      feasible = false;
+    }
     const bool solveFeasible = fullRank && feasible;
     if (solveFeasible) return finish(lambda, std::move(V));
     if (n > 2) {
@@ -328,7 +357,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
         dispdump("Flow vector determined within working precision (max 0.1 abs. difference)");
         // The solve extrapolated away from y; unless its flow is still one of the trips, the
         // step is a zero step from the newest iterate.
-        if (solveFeasible || producible(lambda, Vw)) {
+        if (solveFeasible || (producible(lambda, Vw) && (!checks || meetsFlowChecks(*checks, V)))) {
           CombineResult res{std::move(V), rejected, lastWeight, Vw, {}};
           if (originFlows) res.originFlows = originsFor(lambda);
           return res;
@@ -432,6 +461,25 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
   // weights add up.
   std::vector<std::uint64_t> aonHashes{fingerprint(cur)};
   std::vector<std::uint64_t> originHashes = yOrigins;  // per solution row, then per origin
+  // Every flow of the trips balances at each node as the first all-or-nothing solution does.
+  CombineChecks checks;
+  if (combining) {
+    checks.from = prob.net.from();
+    checks.to.assign(m, 0);
+    const auto& entryLink = prob.net.entryLink();
+    for (std::size_t e = 0; e < entryLink.size(); ++e)
+      checks.to[static_cast<std::size_t>(entryLink[e])] = prob.net.entryTo()[e];
+    checks.balance = Eigen::VectorXd::Zero(static_cast<Eigen::Index>(n));
+    for (std::size_t l = 0; l < m; ++l) {
+      checks.balance[checks.to[l]] += cur[static_cast<Eigen::Index>(l)];
+      checks.balance[checks.from[l]] -= cur[static_cast<Eigen::Index>(l)];
+    }
+    double demand = 0;
+    for (double x : OD.toDoubles()) demand += std::abs(x);
+    checks.balanceTol = kBalanceTol * std::max(demand, 1.0);
+    checks.boundTol = kBoundTol;
+  }
+  CombineChecks::Bound bestBound;  // the cut proven at the best iterate
   dispdump(rt::format("Initialization done (%.2f sec)", elapsed()));
 
   int N = 2;
@@ -460,6 +508,7 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
     const bool infeasible = rdg / 100 < -kNegativeGapTol;
     if (!infeasible && dg < BestDG) {
       dispdump("Current iteration improves best Duality Gap and is stored as output vector ");
+      if (combining) bestBound = {tt, dot(tt, y)};
       BestDG = dg;
       BestRDG = rdg;
       ue_solv = cur;
@@ -510,9 +559,13 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
     } else if (method == "convex" || method == "affine") {
       originHashes.insert(originHashes.end(), yOrigins.begin(), yOrigins.end());
       if (keepOrigins) historyOrigins.push_back(yFlows);
+      // The bounds of this iteration and of the best iterate.
+      checks.bounds.clear();
+      checks.bounds.push_back({tt, dot(tt, y)});
+      if (bestBound.cost.size() > 0 && bestBound.cost != tt) checks.bounds.push_back(bestBound);
       CombineResult c =
           combine_solutions(method, history, y, N, lastWeight, speedfun, speeddat, &historyWeights,
-                            yRow, &originHashes, keepOrigins ? &historyOrigins : nullptr);
+                            yRow, &originHashes, keepOrigins ? &historyOrigins : nullptr, &checks);
       if (keepOrigins) historyOrigins.pop_back();
       cur = std::move(c.V);
       lastWeight = c.lastWeight;

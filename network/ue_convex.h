@@ -49,6 +49,26 @@ struct CombineResult {
   Eigen::MatrixXd originFlows;
 };
 
+// Necessary conditions that every flow of the trips meets, tested beside the weights: the node
+// balance (inflow minus outflow per node, the same for every flow of the trips) within `balanceTol`
+// at every node, and the lower bounds proven by earlier iterates: at the routing costs c of an
+// iterate, no flow of the trips costs less than that iterate's all-or-nothing solution (c . V >=
+// c . y, the objective linearised at the iterate against the bound it proves).
+struct CombineChecks {
+  std::vector<std::int32_t> from, to;  // node rows of each link's ends
+  Eigen::VectorXd balance;             // per node row
+  double balanceTol = 0;
+  struct Bound {
+    Eigen::VectorXd cost;
+    double least = 0;  // cost . y
+  };
+  std::vector<Bound> bounds;
+  double boundTol = 0;  // relative to |least|
+};
+
+// True when V meets the checks.
+bool meetsFlowChecks(const CombineChecks& checks, const Eigen::VectorXd& V);
+
 // One "convex" or "affine" step: the history H (links x k, oldest first), the all-or-nothing
 // volumes y, the iteration number N and the last weight. Hw (a x k) gives each history column
 // as weights over a earlier all-or-nothing solutions; without it each history column is taken
@@ -61,13 +81,14 @@ struct CombineResult {
 // test exact: a combination whose volumes are >= 0 for every origin is a flow of the trips. A
 // combination is accepted only when its weights over those solutions are all >= 0 and bounded, so
 // an "affine" step never leaves the set of flows that decompose into the trips; a step that would
-// is treated as infeasible.
+// is treated as infeasible, and so is one that fails `checks`.
 CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd& H,
                                 const Eigen::VectorXd& y, int N, double lastWeight,
                                 const SpeedFun& speedfun, const rt::Value& speeddat,
                                 const Eigen::MatrixXd* Hw = nullptr, Eigen::Index yRow = -1,
                                 const std::vector<std::uint64_t>* originHashes = nullptr,
-                                const std::vector<Eigen::MatrixXd>* originFlows = nullptr);
+                                const std::vector<Eigen::MatrixXd>* originFlows = nullptr,
+                                const CombineChecks* checks = nullptr);
 
 // The round-off allowed below 0 in a combination's weights over the all-or-nothing solutions,
 // and the largest weight of one trial vector that a line-search solve may give.

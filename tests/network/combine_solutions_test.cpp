@@ -116,3 +116,68 @@ TEST(CombineSolutionsTest, SmallerStepsAboveAPositiveLowerLimitAreCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two links run in parallel from node 0 to node 1, which receives 10 trips.
+pelmora::CombineChecks parallelLinks() {
+  pelmora::CombineChecks c;
+  c.from = {0, 0};
+  c.to = {1, 1};
+  c.balance = vec(-10, 10);
+  c.balanceTol = 1e-6;
+  c.boundTol = 1e-9;
+  return c;
+}
+
+TEST(CombineSolutionsTest, FlowChecksTestBalanceAndBounds) {
+  struct Case {
+    const char* name;
+    Eigen::VectorXd v;
+    double least;  // of the bound at costs (1, 3)
+    bool meets;
+  };
+  const Case cases[] = {{"a flow of the trips", vec(7, 3), 10, true},
+                        {"round-off within the tolerance", vec(7 + 4e-7, 3), 10, true},
+                        {"a trip lost", vec(7, 2), 10, false},
+                        {"a trip too many", vec(7, 4), 10, false},
+                        {"cost at the bound", vec(10, 0), 10, true},
+                        {"cost below the bound", vec(7, 3), 16.1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pelmora::CombineChecks checks = parallelLinks();
+    checks.bounds.push_back({vec(1, 3), c.least});
+    EXPECT_EQ(pelmora::meetsFlowChecks(checks, c.v), c.meets);
+  }
+}
+
+TEST(CombineSolutionsTest, FlowChecksLeaveAFeasibleStepAlone) {
+  const pelmora::CombineChecks checks = parallelLinks();
+  rt::ConsoleCapture plain;
+  const auto a = combine_solutions("affine", cols({{8, 2}}), vec(0, 10), 4, 1, kLinear, Value());
+  const std::vector<std::string> lines = plain.lines();
+  plain.clear();
+  const auto b = combine_solutions("affine", cols({{8, 2}}), vec(0, 10), 4, 1, kLinear, Value(),
+                                   nullptr, -1, nullptr, nullptr, &checks);
+  EXPECT_EQ(a.V, b.V);
+  EXPECT_EQ(a.lastWeight, b.lastWeight);
+  EXPECT_EQ(plain.lines(), lines);
+}
+
+TEST(CombineSolutionsTest, AStepFailingTheFlowChecksTakesTheInfeasiblePath) {
+  // The history's iterate carries half the trips: every combination with it is refused.
+  const pelmora::CombineChecks checks = parallelLinks();
+  rt::ConsoleCapture cap;
+  const auto r = combine_solutions("affine", cols({{4, 1}}), vec(0, 10), 4, 1, kLinear, Value(),
+                                   nullptr, -1, nullptr, nullptr, &checks);
+  EXPECT_GE(count(cap.lines(),
+                  "Minimum of 2nd order approximated objective function is not a flow of the trip "
+                  "matrix (node balance, or cost below the bound of an earlier iterate)."),
+            1u);
+  // The two-point solve is refused, so the step falls back on the auxiliary solution.
+  EXPECT_EQ(count(cap.lines(), "WARNING ROUNDOFF ERRORS, DO MSA STEP"), 1u);
+  EXPECT_NEAR(r.V[0], 2, 1e-12);
+  EXPECT_NEAR(r.V[1], 5.5, 1e-12);
+}
+
+}  // namespace

@@ -150,37 +150,44 @@ TEST(UeFeasibilityTest, AffineOnTheSquareReachesTheEquilibrium) {
   EXPECT_NEAR(ta / tc, 1.0, 1e-6);
 }
 
+// Random grid number g (2 x 2 to 4 x 4, 2 to 4 zones, loads up to several times capacity).
+Net randomGrid(std::mt19937& rng, int g) {
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<>(a, b)(rng); };
+  const int rows = 2 + g % 3, cols = 2 + (g / 3) % 3;
+  const int nodes = rows * cols;
+  std::vector<Road> roads;
+  auto id = [&](int r, int c) { return double(r * cols + c + 1); };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      auto add = [&](int r2, int c2) {
+        const double len = uniform(1, 5);
+        roads.push_back(
+            {id(r, c), id(r2, c2), std::round(uniform(300, 2000)), len, len * uniform(0.8, 1.5)});
+      };
+      if (c + 1 < cols) add(r, c + 1);
+      if (c > 0) add(r, c - 1);
+      if (r + 1 < rows) add(r + 1, c);
+      if (r > 0) add(r - 1, c);
+    }
+  std::vector<int> perm(nodes);
+  for (int i = 0; i < nodes; ++i) perm[i] = i + 1;
+  std::shuffle(perm.begin(), perm.end(), rng);
+  const int Z = std::min(nodes, 2 + g % 3);
+  std::vector<double> zones(perm.begin(), perm.begin() + Z);
+  std::vector<double> trips(std::size_t(Z * Z), 0.0);
+  for (int o = 0; o < Z; ++o)
+    for (int d = 0; d < Z; ++d)
+      if (o != d) trips[std::size_t(o * Z + d)] = std::round(uniform(0, 4000));
+  return Net(nodes, roads, zones, trips);
+}
+
 TEST(UeFeasibilityTest, RandomGridsGiveFlowsOfTheTrips) {
   std::mt19937 rng(33);
-  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<>(a, b)(rng); };
   int checked = 0;
   for (int g = 0; g < 50; ++g) {
     const int rows = 2 + g % 3, cols = 2 + (g / 3) % 3;
-    const int nodes = rows * cols;
-    std::vector<Road> roads;
-    auto id = [&](int r, int c) { return double(r * cols + c + 1); };
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) {
-        auto add = [&](int r2, int c2) {
-          const double len = uniform(1, 5);
-          roads.push_back(
-              {id(r, c), id(r2, c2), std::round(uniform(300, 2000)), len, len * uniform(0.8, 1.5)});
-        };
-        if (c + 1 < cols) add(r, c + 1);
-        if (c > 0) add(r, c - 1);
-        if (r + 1 < rows) add(r + 1, c);
-        if (r > 0) add(r - 1, c);
-      }
-    std::vector<int> perm(nodes);
-    for (int i = 0; i < nodes; ++i) perm[i] = i + 1;
-    std::shuffle(perm.begin(), perm.end(), rng);
-    const int Z = std::min(nodes, 2 + g % 3);
-    std::vector<double> zones(perm.begin(), perm.begin() + Z);
-    std::vector<double> trips(std::size_t(Z * Z), 0.0);
-    for (int o = 0; o < Z; ++o)
-      for (int d = 0; d < Z; ++d)
-        if (o != d) trips[std::size_t(o * Z + d)] = std::round(uniform(0, 4000));
-    Net net(nodes, roads, zones, trips);
+    const int Z = std::min(rows * cols, 2 + g % 3);
+    Net net = randomGrid(rng, g);
     SCOPED_TRACE("grid " + std::to_string(g) + ": " + std::to_string(rows) + " x " +
                  std::to_string(cols) + ", " + std::to_string(Z) + " zones");
     const auto convex = net.run("convex", 200, 1e-6);
@@ -201,6 +208,23 @@ TEST(UeFeasibilityTest, RandomGridsGiveFlowsOfTheTrips) {
     ++checked;
   }
   EXPECT_EQ(checked, 50);
+}
+
+// Long "affine" runs, where the round-off of large weights would otherwise pile up: the volumes
+// returned keep the trips within 1e-7 of the demand at every node, with a gap that is not
+// negative.
+TEST(UeFeasibilityTest, LongAffineRunsKeepTheTrips) {
+  std::mt19937 rng(33);
+  for (int g = 0; g < 12; ++g) {
+    Net net = randomGrid(rng, g);
+    SCOPED_TRACE("grid " + std::to_string(g));
+    for (double maxdim : {10.0, 3.0}) {
+      SCOPED_TRACE(maxdim);
+      const auto r = net.run("affine", 1000, 1e-9, maxdim);
+      EXPECT_LE(net.imbalance(r.ue_solv), 1e-7 * net.demand());
+      EXPECT_GE(r.BestRDG, -1e-7);
+    }
+  }
 }
 
 }  // namespace
