@@ -29,7 +29,7 @@ constexpr double kNegativeGapTol = 1e-9;
 constexpr double kBalanceTol = 1e-7;
 constexpr double kBoundTol = 1e-6;
 // Links times origins below which the tree searches of one iteration run on one thread.
-constexpr std::size_t kSerialTreeWork = 200000;
+constexpr std::size_t kSerialTreeWork = 15000;
 // Most bytes for the volumes per origin of the history.
 constexpr double kOriginFlowBudget = 256.0 * 1024 * 1024;
 

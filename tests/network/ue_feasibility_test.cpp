@@ -7,6 +7,7 @@
 #include <random>
 
 #include "kit/console_hook.h"
+#include "kit/scratch.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "network/ue_convex.h"
@@ -223,6 +224,56 @@ TEST(UeFeasibilityTest, LongAffineRunsKeepTheTrips) {
       const auto r = net.run("affine", 1000, 1e-9, maxdim);
       EXPECT_LE(net.imbalance(r.ue_solv), 1e-7 * net.demand());
       EXPECT_GE(r.BestRDG, -1e-7);
+    }
+  }
+}
+
+// A grid large enough for the tree searches to run on a team of workers gives the same
+// iterates, log and results on any number of threads.
+TEST(UeFeasibilityTest, ResultsDoNotDependOnTheThreadCount) {
+  const int side = 10;
+  std::vector<Road> roads;
+  std::mt19937 rng(7);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<>(a, b)(rng); };
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const double u = r * side + c + 1;
+      auto add = [&](double v) {
+        const double len = uniform(1, 3);
+        roads.push_back({u, v, 900, len, len});
+        roads.push_back({v, u, 900, len, len});
+      };
+      if (c + 1 < side) add(u + 1);
+      if (r + 1 < side) add(u + side);
+    }
+  std::vector<double> zones;
+  for (int z = 0; z < 50; ++z) zones.push_back(2 * z + 1);
+  std::vector<double> trips(zones.size() * zones.size());
+  for (double& t : trips) t = std::round(uniform(0, 40));
+  Net net(side * side, roads, zones, trips);
+  ASSERT_GE(roads.size() * zones.size(), 15000u);  // searched on a team
+  for (const char* method : {"affine", "convex"}) {
+    SCOPED_TRACE(method);
+    testkit::ScopedThreads threads(1);
+    const auto one = net.run(method, 40, 1e-9);
+    const auto oneLog = pelmora::dumpstr_lines();
+    for (int t : {2, 5, 0}) {
+      SCOPED_TRACE(t);
+      threads.set(t);
+      const auto r = net.run(method, 40, 1e-9);
+      EXPECT_EQ(r.ue_solv.toDoubles(), one.ue_solv.toDoubles());
+      EXPECT_EQ(r.ue_NdsCst.toDoubles(), one.ue_NdsCst.toDoubles());
+      EXPECT_EQ(r.BestDG, one.BestDG);
+      EXPECT_EQ(r.N, one.N);
+      // The log lines but the elapsed times.
+      const auto log = pelmora::dumpstr_lines();
+      ASSERT_EQ(log.size(), oneLog.size());
+      for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log[i].find(u"Time:") == std::u16string::npos &&
+            log[i].find(u"sec)") == std::u16string::npos) {
+          EXPECT_TRUE(log[i] == oneLog[i]) << i;
+        }
+      }
     }
   }
 }

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
+#include <mutex>
 #include <numeric>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/errors.h"
@@ -65,6 +69,62 @@ TEST_F(ParallelFor, ATeamRunsEveryWorkerAndRaisesTheLowestWorkersError) {
                                   if (w > 0) throw std::logic_error("worker " + std::to_string(w));
                                 }),
                std::logic_error);
+}
+
+// The threads of a team after the calling one, by worker.
+std::vector<std::thread::id> teamThreads(std::size_t workers) {
+  std::vector<std::thread::id> ids(workers);
+  rt::parallelTeam(workers, [&](std::size_t w) { ids[w] = std::this_thread::get_id(); });
+  return ids;
+}
+
+TEST_F(ParallelFor, TeamsReuseTheirWorkerThreads) {
+  const std::vector<std::thread::id> first = teamThreads(4);
+  EXPECT_EQ(first[0], std::this_thread::get_id());
+  EXPECT_EQ(std::set<std::thread::id>(first.begin(), first.end()).size(), 4u);
+  for (int round = 0; round < 50; ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<std::thread::id> again = teamThreads(4);
+    ASSERT_EQ(again, first);
+  }
+  // A smaller team takes the same threads; a larger one adds to them.
+  const std::vector<std::thread::id> two = teamThreads(2);
+  EXPECT_EQ(two[1], first[1]);
+  const std::vector<std::thread::id> six = teamThreads(6);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), six.begin()));
+  EXPECT_EQ(std::set<std::thread::id>(six.begin(), six.end()).size(), 6u);
+}
+
+TEST_F(ParallelFor, TeamWorkersRunTogetherNestedAndFromSeveralThreads) {
+  // Each worker waits at a barrier for the others, so a team must run all of them at once, also
+  // when it is started inside another team or beside one started from another thread.
+  auto team = [](std::size_t workers) {
+    std::barrier sync(static_cast<std::ptrdiff_t>(workers));
+    std::atomic<int> ran{0};
+    rt::parallelTeam(workers, [&](std::size_t) {
+      sync.arrive_and_wait();
+      ++ran;
+    });
+    return ran.load();
+  };
+  std::vector<int> inner(3, 0);
+  rt::parallelTeam(3, [&](std::size_t w) { inner[w] = team(3); });
+  EXPECT_EQ(inner, (std::vector<int>{3, 3, 3}));
+  std::vector<int> outside(4, 0);
+  std::vector<std::thread> callers;
+  for (std::size_t c = 0; c < outside.size(); ++c)
+    callers.emplace_back([&, c] {
+      for (int round = 0; round < 20; ++round) outside[c] += team(3);
+    });
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(outside, (std::vector<int>(4, 60)));
+  // An error leaves the pool ready for the next team.
+  EXPECT_THROW(rt::parallelTeam(4,
+                                [](std::size_t w) {
+                                  if (w == 2) throw std::logic_error("x");
+                                }),
+               std::logic_error);
+  EXPECT_EQ(team(4), 4);
 }
 
 TEST_F(ParallelFor, TheSettingResolvesToAtLeastOneThread) {
