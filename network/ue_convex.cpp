@@ -1,6 +1,7 @@
 #include "network/ue_convex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "runtime/console.h"
 #include "runtime/format.h"
 #include "runtime/linalg.h"
+#include "runtime/parallel.h"
 #include "runtime/registry.h"
 #include "vokutils/console_log.h"
 
@@ -30,6 +32,8 @@ constexpr double kBalanceTol = 1e-7;
 constexpr double kBoundTol = 1e-6;
 // Links times origins below which the tree searches of one iteration run on one thread.
 constexpr std::size_t kSerialTreeWork = 15000;
+// Origins per chunk when the volumes per origin of a combination are summed in parallel.
+constexpr std::size_t kOriginGrain = 8;
 // Most bytes for the volumes per origin of the history.
 constexpr double kOriginFlowBudget = 256.0 * 1024 * 1024;
 
@@ -213,18 +217,44 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     throw rt::Error("Matrix dimensions must agree.");
   std::vector<std::pair<std::uint64_t, double>> group;
   // The volumes per origin of a combination, when the history's are given.
-  auto originsOf = [&](const std::vector<double>& lambda) {
+  // Each origin's column is summed on its own, term by term in the order of the trial vectors, so
+  // the volumes are the same on any number of threads.
+  std::vector<std::pair<const Eigen::MatrixXd*, double>> terms;
+  // With `negative`, the summing stops once an origin's volume is below the round-off allowed
+  // and *negative is set; F is then incomplete.
+  auto originsOf = [&](const std::vector<double>& lambda, bool* negative = nullptr) {
     const Eigen::MatrixXd& last = (*originFlows)[static_cast<std::size_t>(k - 1)];
-    Eigen::MatrixXd F = Eigen::MatrixXd::Zero(last.rows(), last.cols());
+    terms.clear();
     for (std::size_t j = 0; j < Qsrc.size(); ++j) {
       if (lambda[j] == 0) continue;
       if (Qsrc[j] >= 0) {
-        F += lambda[j] * (*originFlows)[static_cast<std::size_t>(Qsrc[j])];
+        terms.emplace_back(&(*originFlows)[static_cast<std::size_t>(Qsrc[j])], lambda[j]);
       } else {
-        F += (lambda[j] * W) * originFlows->back();
-        F += (lambda[j] * (1 - W)) * last;
+        terms.emplace_back(&originFlows->back(), lambda[j] * W);
+        terms.emplace_back(&last, lambda[j] * (1 - W));
       }
     }
+    Eigen::MatrixXd F(last.rows(), last.cols());
+    const std::size_t rows = static_cast<std::size_t>(last.rows());
+    const std::size_t cols = static_cast<std::size_t>(last.cols());
+    std::atomic<bool> below{false};
+    auto column = [&](std::size_t o, std::size_t) {
+      if (negative && below.load(std::memory_order_relaxed)) return;
+      double* f = F.data() + o * rows;
+      std::fill(f, f + rows, 0.0);
+      for (const auto& [X, c] : terms) {
+        const double* x = X->data() + o * rows;
+        for (std::size_t l = 0; l < rows; ++l) f[l] += c * x[l];
+      }
+      if (negative && rows > 0 && *std::min_element(f, f + rows) < -kFeasibleFlowTol)
+        below.store(true, std::memory_order_relaxed);
+    };
+    if (rows * cols < kSerialTreeWork) {
+      for (std::size_t o = 0; o < cols; ++o) column(o, 0);
+    } else {
+      rt::parallelFor(cols, kOriginGrain, column);
+    }
+    if (negative) *negative = below.load();
     return F;
   };
   Eigen::MatrixXd checkedOrigins;
@@ -241,10 +271,11 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     if (w.size() == 0 || w.minCoeff() >= -kFeasibleWeightTol) return true;
     // Exact where the volumes per origin are kept: each origin's volumes are not negative.
     if (originFlows) {
-      checkedOrigins = originsOf(lambda);
+      bool negative = false;
+      checkedOrigins = originsOf(lambda, &negative);
       checkedLambda = lambda;
-      checkedBuild = builds;
-      return checkedOrigins.size() == 0 || checkedOrigins.minCoeff() >= -kFeasibleFlowTol;
+      checkedBuild = negative ? -1 : builds;
+      return !negative;
     }
     if (!originHashes) return false;
     // Per origin: the weights of the solutions that load it alike, summed.
