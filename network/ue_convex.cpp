@@ -475,7 +475,7 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
                                             kOriginFlowBudget;
   Eigen::MatrixXd yFlows(keepOrigins ? static_cast<Eigen::Index>(m) : 0,
                          keepOrigins ? static_cast<Eigen::Index>(O) : 0);
-  double* const yFlowsOut = keepOrigins && m * O > 0 ? yFlows.data() : nullptr;
+  double* yFlowsOut = keepOrigins && m * O > 0 ? yFlows.data() : nullptr;
   spttreefunc(prob.net, prob.origins, &trips,
               {nullptr, ff.mutableData<double>(), cur.data(), yFlowsOut, yOrigins.data()}, threads);
   std::vector<Eigen::MatrixXd> historyOrigins, bestOrigins;
@@ -589,7 +589,9 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
       // No step: the next iteration starts from the best iterate.
     } else if (method == "convex" || method == "affine") {
       originHashes.insert(originHashes.end(), yOrigins.begin(), yOrigins.end());
-      if (keepOrigins) historyOrigins.push_back(yFlows);
+      // y's volumes per origin join the history for the step and return to their buffer, which
+      // the next tree call fills again.
+      if (keepOrigins) historyOrigins.push_back(std::move(yFlows));
       // The bounds of this iteration and of the best iterate.
       checks.bounds.clear();
       checks.bounds.push_back({tt, dot(tt, y)});
@@ -597,7 +599,11 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
       CombineResult c =
           combine_solutions(method, history, y, N, lastWeight, speedfun, speeddat, &historyWeights,
                             yRow, &originHashes, keepOrigins ? &historyOrigins : nullptr, &checks);
-      if (keepOrigins) historyOrigins.pop_back();
+      if (keepOrigins) {
+        yFlows = std::move(historyOrigins.back());
+        historyOrigins.pop_back();
+        if (yFlowsOut) yFlowsOut = yFlows.data();
+      }
       cur = std::move(c.V);
       lastWeight = c.lastWeight;
       if (lastWeight == 0) {
