@@ -1,12 +1,16 @@
 // Convergence of the user-equilibrium assignment: time and iterations to relative gaps 1e-3 ...
-// 1e-6 on generated grid networks with a speed-flow table of 100,000 rows, methods "affine" and
-// "convex", on one thread and on all. The argument `model` 0 gives the travel-time function as
+// 1e-6 on generated lattice networks with a speed-flow table of 100,000 rows, methods "affine" and
+// "convex", on one thread and on all. The argument `rebuild` 0 gives the travel-time function as
 // the assignment receives it (its model of the table kept between calls); 1 builds the model
-// anew at every call, as before, for the share of the travel-time function side by side.
+// anew at every call, as before, for the share of the travel-time function side by side. The
+// counters `refused` and `dim_cuts` count the combinations refused as no flow of the trips and
+// the dimension cuts of the line search; UE_BENCH_LOG names a file for the log of the last run.
+// ueTreeCall times one tree call of an iteration on one thread and on teams of workers.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,28 +31,72 @@ struct UeNet {
   Value nds, lnks, zones, OD, speeddat;
 };
 
-// A side x side grid of two-way roads, `Z` zones at spread nodes with a full trip matrix, and
-// 1,000 speed-flow classes of 100 points each (free speeds 40 to 120 km/h, speed falling as
-// 1 / (1 + 0.15 (v/c)^4)). Capacities are 0.8 times the free-flow all-or-nothing volumes (at
-// least 300), so the equilibrium is congested everywhere the trips go.
-UeNet makeNet(int side, std::size_t Z) {
-  const std::size_t n = static_cast<std::size_t>(side) * side;
-  testdata::Lcg lcg(4242);
+struct Lattice {
   std::vector<std::int32_t> from, to;
   std::vector<double> len;
+};
+
+// A side x side lattice of nodes joined by `links` / 2 two-way roads between neighbours: a random
+// spanning tree, then random further neighbours, like a road network with many nodes of degree
+// two and a few of degree four.
+Lattice makeLattice(int side, std::size_t links, testdata::Lcg& lcg) {
+  const std::size_t n = static_cast<std::size_t>(side) * side;
+  std::vector<std::pair<int, int>> edges;
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
       const int u = r * side + c;
-      auto add = [&](int v) {
-        from.push_back(u);
-        to.push_back(v);
-        len.push_back(0.3 + lcg.next24());
-      };
-      if (c + 1 < side) add(u + 1);
-      if (c > 0) add(u - 1);
-      if (r + 1 < side) add(u + side);
-      if (r > 0) add(u - side);
+      if (c + 1 < side) edges.emplace_back(u, u + 1);
+      if (r + 1 < side) edges.emplace_back(u, u + side);
     }
+  for (std::size_t i = edges.size(); i > 1; --i)
+    std::swap(edges[i - 1], edges[static_cast<std::size_t>(lcg.next53() * i)]);
+  std::vector<int> parent(n);
+  for (std::size_t i = 0; i < n; ++i) parent[i] = static_cast<int>(i);
+  auto root = [&](int v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  std::vector<char> used(edges.size(), 0);
+  std::size_t kept = 0;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const int a = root(edges[e].first), b = root(edges[e].second);
+    if (a == b) continue;
+    parent[a] = b;
+    used[e] = 1;
+    ++kept;
+  }
+  for (std::size_t e = 0; e < edges.size() && 2 * kept < links; ++e)
+    if (!used[e]) {
+      used[e] = 1;
+      ++kept;
+    }
+  Lattice g;
+  auto& from = g.from;
+  auto& to = g.to;
+  auto& len = g.len;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    if (!used[e]) continue;
+    const double l = 0.3 + lcg.next24();
+    for (int dir = 0; dir < 2; ++dir) {
+      from.push_back(dir ? edges[e].second : edges[e].first);
+      to.push_back(dir ? edges[e].first : edges[e].second);
+      len.push_back(l);
+    }
+  }
+  return g;
+}
+
+// The lattice with `Z` zones at spread nodes and a full trip matrix, and 1,000 speed-flow classes
+// of 100 points each (free speeds 40 to 120 km/h, speed falling as 1 / (1 + 0.15 (v/c)^4)).
+// Capacities are 0.8 times the free-flow all-or-nothing volumes (at least 300), so the
+// equilibrium is congested everywhere the trips go.
+UeNet makeNet(int side, std::size_t Z, std::size_t links) {
+  const std::size_t n = static_cast<std::size_t>(side) * side;
+  testdata::Lcg lcg(4242);
+  const Lattice g = makeLattice(side, links, lcg);
+  const auto& from = g.from;
+  const auto& len = g.len;
+  const auto& to = g.to;
   const std::size_t m = from.size();
   const int classes = 1000, points = 100;
   std::vector<double> cls(m), ff(m);
@@ -107,8 +155,8 @@ UeNet makeNet(int side, std::size_t Z) {
 }
 
 const UeNet& net(int which) {
-  static const UeNet small = makeNet(36, 390);   // 1,296 nodes, 5,040 links
-  static const UeNet large = makeNet(114, 860);  // 12,996 nodes, 51,528 links
+  static const UeNet small = makeNet(36, 390, 3700);    // 1,296 nodes, 3,700 links
+  static const UeNet large = makeNet(114, 860, 28000);  // 12,996 nodes, 28,000 links
   return which == 0 ? small : large;
 }
 
@@ -118,9 +166,9 @@ void ueConvergence(benchmark::State& state) {
   const char* method = state.range(1) == 0 ? "affine" : "convex";
   const int threads = static_cast<int>(state.range(2));
   const bool rebuild = state.range(3) != 0;
-  const double maxiter = state.range(0) == 0 ? 600 : 150;
+  const double maxiter = state.range(0) == 0 ? 400 : 100;
   const Value option = Value::record(
-      {{"method", Value(method)}, {"maxiter", maxiter}, {"mindg", 1e-6}, {"maxdim", 10}});
+      {{"method", Value(method)}, {"maxiter", maxiter}, {"mindg", 1e-4}, {"maxdim", 10}});
   double inSpeed = 0;
   pelmora::SpeedFun f = [&](const Value& v, const Value& d) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -133,10 +181,16 @@ void ueConvergence(benchmark::State& state) {
   // The status lines carry the elapsed time and the relative gap of every iteration.
   const double targets[4] = {1e-3, 1e-4, 1e-5, 1e-6};
   double at[4], iters[4];
-  int iteration = 1;
+  int iteration = 1, refused = 0, reductions = 0;
+  // UE_BENCH_LOG names a file for the assignment's log of the last run.
+  std::FILE* log =
+      std::getenv("UE_BENCH_LOG") ? std::fopen(std::getenv("UE_BENCH_LOG"), "w") : nullptr;
   auto sink = [&](std::string_view line) {
     double t = 0, rdg = 0;
     const std::string s(line);
+    if (log) std::fprintf(log, "%s\n", s.c_str());
+    if (s.find("is not a flow of the trip matrix") != std::string::npos) ++refused;
+    if (s.rfind("Limit dimension of searched space", 0) == 0) ++reductions;
     if (s.rfind(" Time: ", 0) != 0) return;
     ++iteration;
     const auto p = s.find("Current RDG: ");
@@ -156,14 +210,17 @@ void ueConvergence(benchmark::State& state) {
     for (int k = 0; k < 4; ++k) at[k] = iters[k] = -1;
     inSpeed = 0;
     iteration = 1;
+    refused = reductions = 0;
     const auto t0 = std::chrono::steady_clock::now();
     auto r = pelmora::ue_convex(option, u.zones, u.nds, u.lnks, u.zones, u.OD, Value(), 0, f,
                                 u.speeddat);
     total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(r.BestDG);
     state.counters["N"] = r.N;
+    state.counters["best_rdg"] = r.BestRDG / 100;
   }
   rt::Console::setSink(previous);
+  if (log) std::fclose(log);
   rt::setThreadCount(before);
   const char* names[4] = {"1e-3", "1e-4", "1e-5", "1e-6"};
   for (int k = 0; k < 4; ++k) {
@@ -172,6 +229,8 @@ void ueConvergence(benchmark::State& state) {
   }
   state.counters["ttfun_share"] = total > 0 ? inSpeed / total : 0;
   state.counters["links"] = static_cast<double>(u.lnks.rows());
+  state.counters["refused"] = refused;
+  state.counters["dim_cuts"] = reductions;
 }
 
 const int kAll = static_cast<int>(std::thread::hardware_concurrency());
@@ -181,10 +240,45 @@ void args(benchmark::internal::Benchmark* b) {
     for (int method : {0, 1})
       for (int threads : {1, kAll})
         for (int rebuild : {0, 1}) {
-          if (netw == 1 && threads == 1) continue;  // the large network on all cores only
+          // The model built at every call only beside the default on all cores.
+          if (rebuild && (threads == 1 || method == 1)) continue;
           b->Args({netw, method, threads, rebuild});
         }
 }
+
+// One tree call of an assignment iteration (node costs, total and per-origin volumes and their
+// fingerprints) on a side x side lattice of 2.85 links per node with `zones` origins: the size
+// below which one thread beats a team. state: side, zones, threads.
+void ueTreeCall(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const std::size_t Z = static_cast<std::size_t>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
+  const std::size_t n = static_cast<std::size_t>(side) * side;
+  testdata::Lcg lcg(77);
+  const Lattice g = makeLattice(side, n * 57 / 20, lcg);
+  const std::size_t m = g.from.size();
+  std::vector<double> cost(m);
+  for (std::size_t l = 0; l < m; ++l) cost[l] = g.len[l];
+  pelmora::SptNetwork net(n, g.from, g.to, cost);
+  std::vector<std::int32_t> zones(Z);
+  for (std::size_t z = 0; z < Z; ++z) zones[z] = static_cast<std::int32_t>((z * n) / Z);
+  std::vector<double> od(Z * Z, 5.0);
+  pelmora::SptTrips trips{od.data(), Z, zones};
+  std::vector<double> cst(n * Z), flows(m), orig(m * Z);
+  std::vector<std::uint64_t> hash(Z);
+  for (auto _ : state)
+    pelmora::spttreefunc(net, zones, &trips,
+                         {nullptr, cst.data(), flows.data(), orig.data(), hash.data()}, threads);
+  state.counters["links_x_origins"] = static_cast<double>(m * Z);
+}
+
+void treeArgs(benchmark::internal::Benchmark* b) {
+  for (auto [side, zones] :
+       {std::pair{8, 10}, {12, 24}, {16, 40}, {22, 60}, {30, 100}, {36, 150}, {36, 390}, {60, 400}})
+    for (int threads : {1, 2, 4, kAll}) b->Args({side, zones, threads});
+}
+
+BENCHMARK(ueTreeCall)->Apply(treeArgs)->ArgNames({"side", "zones", "threads"})->UseRealTime();
 
 BENCHMARK(ueConvergence)
     ->Apply(args)
