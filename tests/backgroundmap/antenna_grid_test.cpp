@@ -73,7 +73,9 @@ TEST(Xy2AntennaGrid, TiesGoToTheLowerRowAcrossCells) {
   // (500, 500) lies between (0, 0), (0, 1000), (1000, 0) and (1000, 1000): the lowest row of
   // those four is (1000, 1000), row 89.
   for (Eigen::Index k = 0; k < xy.rows(); ++k) {
-    if (xy(k, 0) == 500 && xy(k, 1) == 500) EXPECT_EQ(M(k, 0), 89);
+    if (xy(k, 0) == 500 && xy(k, 1) == 500) {
+      EXPECT_EQ(M(k, 0), 89);
+    }
   }
   for (Eigen::Index k = 0; k < M.rows(); ++k) ASSERT_LE(M(k, 0), 100) << k;
 }
