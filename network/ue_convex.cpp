@@ -1,5 +1,6 @@
 #include "network/ue_convex.h"
 
+#include <Eigen/SVD>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -75,6 +76,11 @@ constexpr double kFullStepBoost = 2;    // the next weight after a step of weigh
 constexpr double kDimensionGain = 0.2;
 constexpr double kDimensionLoss = 0.3;
 constexpr double kStartDimension = 3;
+// A line-search system whose condition (largest over smallest singular value) exceeds this is
+// singular but for round-off: trial vectors on one line (an all-or-nothing solution met again
+// next to an iterate that is a combination of it) give weights of thousands that cancel, and a
+// step far beyond the largest step toward y.
+constexpr double kMaxCondition = 1e10;
 
 // The products of the line search in a fixed summation order (link 1 first), which Eigen's
 // vectorised dot does not promise: the weights, and with them every volume, must be the same
@@ -335,7 +341,16 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
       V = Q[n - 1];
     }
     bool feasible = true;
-    if (fullRank) {
+    if (fullRank && n > 2) {
+      const Eigen::VectorXd sv = Eigen::JacobiSVD<Eigen::MatrixXd>(K).singularValues();
+      if (!(sv(0) <= kMaxCondition * sv(sv.size() - 1))) {
+        dispdump(
+            "Minimum of 2nd order approximated objective function is ill-determined: the trial "
+            "flow vectors are dependent (condition beyond working precision).");
+        feasible = false;
+      }
+    }
+    if (fullRank && feasible) {
       if (method == "convex") {
         if (*std::min_element(lambda.begin(), lambda.end()) < 0) {
           dispdump(

@@ -181,3 +181,39 @@ TEST(CombineSolutionsTest, AStepFailingTheFlowChecksTakesTheInfeasiblePath) {
 }
 
 }  // namespace
+
+TEST(CombineSolutionsTest, DependentTrialVectorsTakeTheInfeasiblePath) {
+  // y is the all-or-nothing solution of the last step met again: the oldest iterate, the newest
+  // (a small step from it toward y) and the auxiliary solution lie on one line, so the line
+  // search's system is singular but for round-off. Its weights of thousands must not move the
+  // step beyond the largest step toward y.
+  const int m = 5000;
+  Eigen::VectorXd a(m), y(m);
+  for (int l = 0; l < m; ++l) {
+    a[l] = l % 3 == 1 ? 0 : 100.0 + (37 * l) % 211 + 0.1 * l;
+    y[l] = l % 3 == 0 ? 0 : 80.0 + (23 * l) % 173 + 0.03 * l;
+  }
+  const double w = 0.000162;
+  Eigen::MatrixXd H(m, 2);
+  H.col(0) = a;
+  H.col(1) = (1 - w) * a + w * y;
+  Eigen::MatrixXd Hw(2, 2);
+  Hw << 1, 1 - w, 0, w;
+  const SpeedFun quartic = [](const Value& v, const Value&) {
+    Value c = Value::zeros(v.numel(), 1);
+    for (std::size_t i = 0; i < v.numel(); ++i) {
+      const double x = v.numAt0(i) / 150;
+      c.setNumAt0(i, (1 + i % 3) * (1 + 0.15 * x * x * x * x));
+    }
+    return rt::ValueList{c, c};
+  };
+  rt::ConsoleCapture cap;
+  auto r = combine_solutions("affine", H, y, 3, w, quartic, Value(), &Hw, 1);
+  // The search goes on from the newest iterate alone, as a history of that one column does.
+  const Eigen::MatrixXd newest = H.rightCols(1), newestW = Hw.rightCols(1);
+  auto alone = combine_solutions("affine", newest, y, 3, w, quartic, Value(), &newestW, 1);
+  EXPECT_EQ(r.rejected, 1);
+  EXPECT_LE((r.V - alone.V).cwiseAbs().maxCoeff(), 1e-9);
+  EXPECT_EQ(r.lastWeight, alone.lastWeight);
+  EXPECT_GE(r.weights.minCoeff(), -1e-9);
+}
