@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/point_matcher_run.h"
 #include "graphics/object.h"
 #include "network/netconst.h"
 #include "network/renumber.h"
@@ -108,63 +109,16 @@ BENCHMARK(BM_Matchtrips)
 void BM_PointMatcherOneThread(benchmark::State& state) {
   const Value& net = simulated();
   rt::Console::setSink([](std::string_view) {});
-  const Value in = pelmora::emptysiminput();
-  const pelmora::MatchParams p{
-      in.field("stdlocerr").scalarValue(), in.field("maxlocerr").scalarValue(),
-      in.field("maxgap").scalarValue(), in.field("minrelspeed").scalarValue(),
-      in.field("maxrelspeed").scalarValue()};
-  const pelmora::Renumbered rn = pelmora::renumber(net.field("nds"), net.field("lnks"));
-  const rt::ValueList tt = pelmora::ttcompute(pelmora::tolvaconstantes(), net.field("lnks"),
-                                              net.field("speedflow"), net.field("ue_volumes"));
-  const pelmora::MatchNetwork mn(
-      rn.nds, rn.lnks, tt[1].toDoubles(), tt[0].toDoubles(),
-      pelmora::tree2tt_bounded(rn.nds, rn.lnks, tt[1], net.field("ue_Origfactors"),
-                               net.field("BWlinks"),
-                               p.maxrelspeed * in.field("pollperiod").scalarValue()));
-  struct Trip {
-    std::vector<double> t, x, y;
-  };
-  std::vector<Trip> trips;
-  const Value& tele = net.field("simresult").field("teletrips");
-  const double minrange = in.field("minrange").scalarValue();
-  std::size_t reports = 0;
-  for (std::size_t k = 1; k <= tele.numel(); ++k) {
-    const Value rep = tele.field("reports", k);
-    const std::size_t m = rep.rows();
-    Trip t;
-    double spread = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      t.t.push_back(rep.numAt0(pelmora::colStart(pelmora::REPMTIME, m) + i));
-      t.x.push_back(rep.numAt0(pelmora::colStart(pelmora::REPX, m) + i));
-      t.y.push_back(rep.numAt0(pelmora::colStart(pelmora::REPY, m) + i));
-      for (std::size_t j = 0; j < i; ++j)
-        spread = std::max(spread, std::hypot(t.x[i] - t.x[j], t.y[i] - t.y[j]));
-    }
-    if (m == 0 || spread < minrange) continue;
-    reports += m;
-    trips.push_back(std::move(t));
-  }
-  pelmora::SptSearch search(mn.N);
-  double matched = 0, checksum = 0;
-  for (auto _ : state) {
-    matched = checksum = 0;
-    std::vector<std::string> log;
-    for (const Trip& t : trips) {
-      log.clear();
-      const pelmora::TripMatch m = pelmora::mapmatch_kernel(mn, search, t.t, t.x, t.y, p, log);
-      matched += m.matched();
-      for (std::size_t i = 0; i < m.xy.size(); ++i) checksum += m.xy[i] * (1 + (i % 7));
-      for (double l : m.R) checksum += l;
-      checksum += static_cast<double>(log.size());
-    }
-  }
-  state.counters["trips"] = static_cast<double>(trips.size());
-  state.counters["matched"] = matched;
+  matchingbench::PointMatcherRun run(net, static_cast<std::size_t>(-1));
+  matchingbench::PointMatcherRun::Result r;
+  for (auto _ : state) r = run.matchAll();
+  state.counters["trips"] = static_cast<double>(run.trips.size());
+  state.counters["matched"] = r.matched;
   state.counters["reports_per_s"] =
-      benchmark::Counter(static_cast<double>(reports) * static_cast<double>(state.iterations()),
+      benchmark::Counter(static_cast<double>(run.reports) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
   char label[64];
-  std::snprintf(label, sizeof label, "fingerprint %.17g", checksum);
+  std::snprintf(label, sizeof label, "fingerprint %.17g", r.checksum);
   state.SetLabel(label);
 }
 BENCHMARK(BM_PointMatcherOneThread)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "bench/estimation_solvers.h"
+#include "bench/point_matcher_run.h"
 #include "network/importdata.h"
 #include "network/netconst.h"
 #include "network/pelvooption.h"
@@ -321,58 +322,15 @@ void BM_Matching(benchmark::State& state, const char* method) {
 // reports spread at least `minrange`, with the reports matched per second.
 void BM_PointMatcherOneThread(benchmark::State& state) {
   rt::Console::setSink([](std::string_view) {});
-  const Value& net = simulated();
-  const Value in = pelmora::emptysiminput();
-  const pelmora::MatchParams p{
-      in.field("stdlocerr").scalarValue(), in.field("maxlocerr").scalarValue(),
-      in.field("maxgap").scalarValue(), in.field("minrelspeed").scalarValue(),
-      in.field("maxrelspeed").scalarValue()};
-  const pelmora::Renumbered rn = pelmora::renumber(net.field("nds"), net.field("lnks"));
-  const rt::ValueList tt = pelmora::ttcompute(pelmora::tolvaconstantes(), net.field("lnks"),
-                                              net.field("speedflow"), net.field("ue_volumes"));
-  const pelmora::MatchNetwork mn(
-      rn.nds, rn.lnks, tt[1].toDoubles(), tt[0].toDoubles(),
-      pelmora::tree2tt_bounded(rn.nds, rn.lnks, tt[1], net.field("ue_Origfactors"),
-                               net.field("BWlinks"),
-                               p.maxrelspeed * in.field("pollperiod").scalarValue()));
-  struct Trip {
-    std::vector<double> t, x, y;
-  };
-  std::vector<Trip> trips;
-  const Value& tele = net.field("simresult").field("teletrips");
-  const double minrange = in.field("minrange").scalarValue();
-  std::size_t reports = 0;
-  for (std::size_t k = 1; k <= tele.numel() && trips.size() < 2000; ++k) {
-    const Value rep = tele.field("reports", k);
-    const std::size_t m = rep.rows();
-    Trip t;
-    double spread = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      t.t.push_back(rep.numAt0(pelmora::colStart(pelmora::REPMTIME, m) + i));
-      t.x.push_back(rep.numAt0(pelmora::colStart(pelmora::REPX, m) + i));
-      t.y.push_back(rep.numAt0(pelmora::colStart(pelmora::REPY, m) + i));
-      for (std::size_t j = 0; j < i; ++j)
-        spread = std::max(spread, std::hypot(t.x[i] - t.x[j], t.y[i] - t.y[j]));
-    }
-    if (m == 0 || spread < minrange) continue;
-    reports += m;
-    trips.push_back(std::move(t));
-  }
-  pelmora::SptSearch search(mn.N);
-  double matched = 0;
-  for (auto _ : state) {
-    matched = 0;
-    std::vector<std::string> log;
-    for (const Trip& t : trips) {
-      log.clear();
-      matched += pelmora::mapmatch_kernel(mn, search, t.t, t.x, t.y, p, log).matched();
-    }
-  }
-  state.counters["trips"] = static_cast<double>(trips.size());
-  state.counters["matched"] = matched;
+  matchingbench::PointMatcherRun run(simulated(), 2000);
+  matchingbench::PointMatcherRun::Result r;
+  for (auto _ : state) r = run.matchAll();
+  state.counters["trips"] = static_cast<double>(run.trips.size());
+  state.counters["matched"] = r.matched;
   state.counters["reports_per_s"] =
-      benchmark::Counter(static_cast<double>(reports) * static_cast<double>(state.iterations()),
+      benchmark::Counter(static_cast<double>(run.reports) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
+  const pelmora::MatchNetwork& mn = run.network();
   state.counters["table_MB"] = static_cast<double>(mn.bounded->bytes()) / 1e6;
   state.counters["entries_per_link"] =
       static_cast<double>(mn.bounded->entryCount()) / static_cast<double>(mn.L);
