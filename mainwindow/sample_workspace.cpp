@@ -17,10 +17,7 @@ namespace pelmora {
 
 using rt::Value;
 
-namespace {
-
-// The antenna file of the study area has a header line above its six columns.
-Value readAntennas(const std::string& file) {
+Value readstudyareaantennas(const std::string& file) {
   const rt::ValueList c =
       rt::textread(file, "%f %f %f %f %f %f", rt::TextReadOptions{1, "\\t", "", 0});
   std::vector<double> all;
@@ -30,8 +27,6 @@ Value readAntennas(const std::string& file) {
   }
   return Value::matrix(c.empty() ? 0 : c[0].numel(), 6, all);
 }
-
-}  // namespace
 
 double sampleWorkspaceStamp() {
   return rt::datenum(2026, 1, 1);
@@ -50,7 +45,7 @@ Value makesampleworkspace(const std::string& folder) {
   Value ud = emptyud(sampleWorkspaceStamp());
   ud.setField("network", net);
   ud.setField("siminput", emptysiminput());
-  ud.setField("antennadata", readAntennas(folder + "/antennas.txt"));
+  ud.setField("antennadata", readstudyareaantennas(folder + "/antennas.txt"));
   // No background map comes with the sample.
   ud.setField("dxf_config", Value());
   return ud;

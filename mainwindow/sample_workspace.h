@@ -18,6 +18,10 @@ double sampleWorkspaceStamp();
 // line, six numbers a line). Raises the import's error when the control file does not import.
 rt::Value makesampleworkspace(const std::string& folder);
 
+// The antenna table of the study area's antenna file: one header line above six tab-separated
+// numbers a line (not the antenna panel's headerless *.ant format).
+rt::Value readstudyareaantennas(const std::string& file);
+
 // Writes the record as a workspace file (variable `ud`).
 void writesampleworkspace(const std::string& folder, const std::string& wrkfile);
 

@@ -13,6 +13,7 @@
 #include "graphics/object.h"
 #include "graphics/register.h"
 #include "kit/gfx_test_kit.h"
+#include "mainwindow/sample_workspace.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/register.h"
 #include "pipeline/pipeline_fixture.h"
@@ -21,7 +22,6 @@
 #include "probesim/tripsim.h"
 #include "runtime/format.h"
 #include "runtime/random.h"
-#include "runtime/textscan.h"
 #include "vokutils/lists.h"
 #include "vokutils/register.h"
 #include "vokutils/undo.h"
@@ -583,15 +583,7 @@ TEST_F(TripDisplayViewer, TheOverlayComesBackAfterTheNetworkIsDrawn) {
 TEST_F(TripDisplayViewer, MatchedTripsDrawTheMatchedRoute) {
   Value sr = studyArea().field("simresult");
   Value net = studyArea();
-  const rt::ValueList cols =
-      rt::textread(pipeline::dataDir() + "/antennas.txt", "%f %f %f %f %f %f",
-                   rt::TextReadOptions{1, "\\t", "", 0});
-  std::vector<double> all;
-  for (const Value& v : cols) {
-    const std::vector<double> x = v.toDoubles();
-    all.insert(all.end(), x.begin(), x.end());
-  }
-  const Value antennas = Value::matrix(cols[0].numel(), 6, all);
+  const Value antennas = readstudyareaantennas(pipeline::dataDir() + "/antennas.txt");
   const Value matched = matchtrips(net, emptysiminput(), antennas);
   ASSERT_FALSE(matched.isEmpty());
   store({"network", "simresult", "teletrips"}, matched);

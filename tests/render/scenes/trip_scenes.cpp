@@ -10,20 +10,16 @@
 #include "graphics/object.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/refresh.h"
+#include "mainwindow/sample_workspace.h"
 #include "mainwindow/viewer.h"
-#include "network/importdata.h"
 #include "network/netconst.h"
-#include "network/pelvooption.h"
-#include "probesim/assign_network.h"
 #include "probesim/matching.h"
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
 #include "render/scenes/scene.h"
 #include "render/scenes/working_folder.h"
-#include "runtime/errors.h"
 #include "runtime/random.h"
 #include "runtime/registry.h"
-#include "runtime/textscan.h"
 #include "runtime/value.h"
 #include "vokutils/layout.h"
 #include "vokutils/undo.h"
@@ -46,34 +42,22 @@ fs::path studyFolder() {
 #endif
 }
 
-Value antennaTable(const fs::path& dir) {
-  const rt::ValueList c = rt::textread((dir / "antennas.txt").string(), "%f %f %f %f %f %f",
-                                       rt::TextReadOptions{1, "\\t", "", 0});
-  std::vector<double> all;
-  for (const Value& v : c) {
-    const std::vector<double> x = v.toDoubles();
-    all.insert(all.end(), x.begin(), x.end());
-  }
-  return Value::matrix(c[0].numel(), 6, all);
-}
+// The study area as the sample workspace holds it (imported, assigned, with its antennas),
+// simulated with the default input and matched by position.
+struct StudyArea {
+  Value net, antennas;
+};
 
-// The study area imported, assigned, simulated with the default input and matched by position.
-Value simulatedStudyArea(const Value& antennas) {
-  const fs::path dir = studyFolder();
-  const std::string ctr = (dir / "pipeline.ctr").string();
-  const Value Option = pelmora::pelvooption(ctr);
-  const pelmora::ImportResult r = pelmora::importdata(Option, dir.string());
-  if (r.rc != 1) throw rt::Error("The pipeline study area could not be imported");
-  Value net = pelmora::emptynetwork();
-  for (const std::string& f : r.S.fieldNames()) net.setField(f, r.S.field(f));
-  net.setField("Option", Option);
-  net = pelmora::assignNetwork(net);
+StudyArea simulatedStudyArea() {
+  const Value ud = pelmora::makesampleworkspace(studyFolder().string());
+  Value net = ud.field("network");
+  const Value antennas = ud.field("antennadata");
   rt::resetRandomGenerators();
   Value sr = pelmora::maketrips(net, pelmora::emptysiminput());
   net.setField("simresult", sr);
   sr.setField("teletrips", pelmora::matchtrips(net, pelmora::emptysiminput(), antennas));
   net.setField("simresult", sr);
-  return net;
+  return {net, antennas};
 }
 
 // The trip that shows most: a call, matched reports and the longest route (with its turns).
@@ -99,8 +83,7 @@ PELMORA_SCENE("mainwindow-trip") {
   return {scenes::inWorkingFolder("trip", [] {
     scenes::registerLayers();
     Handle fig = 0;
-    const Value antennas = antennaTable(studyFolder());
-    const Value net = simulatedStudyArea(antennas);
+    const auto [net, antennas] = simulatedStudyArea();
     pelmora::viewer(pelmora::probeconstant());
     fig = gfx::findByTag("PROBEWINTAG", 0, true).at(0);
     gfx::set(fig, "Units", Value("pixels"));
