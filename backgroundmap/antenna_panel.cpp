@@ -19,7 +19,6 @@
 namespace pelmora {
 
 using contour_editor::callbackRef;
-using contour_editor::withProps;
 using gfx::Handle;
 using rt::Value;
 using rt::ValueList;

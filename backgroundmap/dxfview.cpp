@@ -357,17 +357,6 @@ Value callback(const char* name, rt::Callable fn, ValueList extras) {
   return rt::functionRef(name, std::move(fn), std::move(extras));
 }
 
-ValueList withProps(const Value& set, ValueList more) {
-  ValueList args;
-  if (set.isStruct())
-    for (const std::string& n : set.fieldNames()) {
-      args.emplace_back(n);
-      args.push_back(set.field(n));
-    }
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
 Size natural(Handle h) {
   const Value p = getuicpos_entry(h);
   return {p.numAt0(2), p.numAt0(3)};

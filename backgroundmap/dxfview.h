@@ -13,6 +13,7 @@
 
 #include "graphics/object.h"
 #include "runtime/value.h"
+#include "vokutils/options.h"
 
 namespace pelmora {
 
@@ -62,7 +63,6 @@ void saveexit(const rt::Value& src, const rt::Value& evt, gfx::Handle HWIN);
 
 // Helpers shared by the window's sources.
 rt::Value callback(const char* name, rt::Callable fn, rt::ValueList extras = {});
-rt::ValueList withProps(const rt::Value& set, rt::ValueList more);
 // Natural [width height] of a control; a popup menu by its widest entry on one line.
 struct Size {
   double w, h;

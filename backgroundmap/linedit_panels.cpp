@@ -70,17 +70,6 @@ std::string firstLine(Handle h) {
   return lines.empty() ? std::string() : lines.front();
 }
 
-ValueList withProps(const Value& set, ValueList more) {
-  ValueList args;
-  if (set.isStruct())
-    for (const std::string& n : set.fieldNames()) {
-      args.emplace_back(n);
-      args.push_back(set.field(n));
-    }
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
 // ---- records ---------------------------------------------------------------------------------
 
 Value linpropoptions() {

@@ -12,6 +12,7 @@
 
 #include "graphics/object.h"
 #include "runtime/value.h"
+#include "vokutils/options.h"
 
 namespace pelmora::contour_editor {
 
@@ -27,10 +28,6 @@ rt::Value emptycntr();
 rt::Value legendaconstantes();
 // The editor text record (window title, tooltips, undo labels, questions and messages).
 rt::Value dutch();
-
-// A control property set (a record of names and values) followed by further pairs, as creation
-// arguments.
-rt::ValueList withProps(const rt::Value& set, rt::ValueList more);
 
 // The panels, each in the editor window's top frame `hparent` (C: constants, D: texts).
 // Toolbar: nine buttons; returns the width it needs (216 + BSIZE).

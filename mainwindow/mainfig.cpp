@@ -191,17 +191,6 @@ Value boundCallback(const std::string& name, ValueList extras) {
   return Value::cellRow(std::move(cell));
 }
 
-ValueList withProps(const Value& set, ValueList more) {
-  ValueList args;
-  if (set.isStruct())
-    for (const std::string& n : set.fieldNames()) {
-      args.emplace_back(n);
-      args.push_back(set.field(n));
-    }
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
 gfx::Handle create_fig(const Value& C) {
   HiddenHandlesShown shown;
   return create_fig1(C);

@@ -10,6 +10,7 @@
 
 #include "graphics/object.h"
 #include "runtime/value.h"
+#include "vokutils/options.h"
 
 namespace pelmora {
 
@@ -28,7 +29,4 @@ gfx::Handle define_legend(gfx::Handle hmaparea, const rt::Value& C);
 
 // A callback bound by name: the cell {reference to name, extras...}.
 rt::Value boundCallback(const std::string& name, rt::ValueList extras = {});
-// A property set (record of names and values) followed by further pairs.
-rt::ValueList withProps(const rt::Value& set, rt::ValueList more);
-
 }  // namespace pelmora

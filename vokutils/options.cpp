@@ -87,4 +87,15 @@ rt::Value copystructure(const rt::Value& copyfrom, rt::Value copyto) {
   return copyto;
 }
 
+rt::ValueList withProps(const rt::Value& set, rt::ValueList more) {
+  rt::ValueList args;
+  if (set.isStruct())
+    for (const std::string& n : set.fieldNames()) {
+      args.emplace_back(n);
+      args.push_back(set.field(n));
+    }
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
 }  // namespace pelmora

@@ -1,5 +1,5 @@
-// Name/value options matched by unique abbreviation, and the merging of one record over
-// another.
+// Name/value options matched by unique abbreviation, the merging of one record over another,
+// and a property set spread into name/value pairs.
 #pragma once
 
 #include <string>
@@ -25,5 +25,9 @@ rt::Value varargin2struct(rt::Value S, const std::vector<std::string>& validProp
 // `copyto` with the fields of `copyfrom` laid over it, recursively where both sides hold a
 // record; fields only `copyto` has keep their values. An empty `copyfrom` gives `copyto`.
 rt::Value copystructure(const rt::Value& copyfrom, rt::Value copyto);
+
+// A property set (a record of property names and values, as the constants record holds them)
+// followed by further name/value pairs, as the creation arguments of a graphics object.
+rt::ValueList withProps(const rt::Value& set, rt::ValueList more);
 
 }  // namespace pelmora
