@@ -12,6 +12,7 @@
 #include "vokutils/arrange.h"
 #include "vokutils/frames.h"
 #include "vokutils/layout.h"
+#include "vokutils/options.h"
 
 namespace pelmora {
 
@@ -38,18 +39,6 @@ Value constants() {
                                     {"BackgroundColor", Value::row({1, 1, 1})}})},
        {"PUSHPROPS", Value::record({{"Style", Value("pushbutton")},
                                     {"BackgroundColor", Value::row({0.9, 0.9, 0.9})}})}});
-}
-
-// A property set (record of names and values) followed by further pairs, as creation arguments.
-rt::ValueList props(const Value& set, rt::ValueList more) {
-  rt::ValueList args;
-  if (set.isStruct())
-    for (const std::string& n : set.fieldNames()) {
-      args.emplace_back(n);
-      args.push_back(set.field(n));
-    }
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
 }
 
 // One list line per zone ID, in the run-time's number-to-text form.
@@ -105,14 +94,14 @@ gfx::Handle define_gui() {
   const Value network = rt::Globals::get("Gnetwork");
   const Value P(fig);
   const gfx::Handle torg = gfx::uicontrol(
-      props(C.field("TEXTPROPS"), {Value("Parent"), P, Value("String"), Value("Origins")}));
-  const gfx::Handle horg = gfx::uicontrol(
-      props(C.field("LISTPROPS"), {Value("Parent"), P, Value("Max"), Value(2), Value("Value"),
-                                   Value(), Value("String"), zoneLines(network.field("origs"))}));
-  const gfx::Handle hdst = gfx::uicontrol(
-      props(C.field("LISTPROPS"), {Value("Parent"), P, Value("Max"), Value(2), Value("Value"),
-                                   Value(), Value("String"), zoneLines(network.field("destis"))}));
-  const gfx::Handle apply = gfx::uicontrol(props(
+      withProps(C.field("TEXTPROPS"), {Value("Parent"), P, Value("String"), Value("Origins")}));
+  const gfx::Handle horg = gfx::uicontrol(withProps(
+      C.field("LISTPROPS"), {Value("Parent"), P, Value("Max"), Value(2), Value("Value"), Value(),
+                             Value("String"), zoneLines(network.field("origs"))}));
+  const gfx::Handle hdst = gfx::uicontrol(withProps(
+      C.field("LISTPROPS"), {Value("Parent"), P, Value("Max"), Value(2), Value("Value"), Value(),
+                             Value("String"), zoneLines(network.field("destis"))}));
+  const gfx::Handle apply = gfx::uicontrol(withProps(
       C.field("PUSHPROPS"), {Value("Parent"), P, Value("String"), Value("Apply"), Value("Callback"),
                              rt::functionRef("limitnet",
                                              [](const rt::ValueList& a, int) -> rt::ValueList {
@@ -121,11 +110,11 @@ gfx::Handle define_gui() {
                                                return {};
                                              },
                                              {Value(horg), Value(hdst)})}));
-  const gfx::Handle tdst = gfx::uicontrol(
-      props(C.field("TEXTPROPS"), {Value("Parent"), P, Value("String"), Value("Destinations")}));
+  const gfx::Handle tdst = gfx::uicontrol(withProps(
+      C.field("TEXTPROPS"), {Value("Parent"), P, Value("String"), Value("Destinations")}));
   const gfx::Handle cancel = gfx::uicontrol(
-      props(C.field("PUSHPROPS"), {Value("Parent"), P, Value("String"), Value("Cancel"),
-                                   Value("Callback"), Value("close(gcf)")}));
+      withProps(C.field("PUSHPROPS"), {Value("Parent"), P, Value("String"), Value("Cancel"),
+                                       Value("Callback"), Value("close(gcf)")}));
 
   const gfx::Handle frame = vokcreateframe(fig, {});
   const struct {
