@@ -1,10 +1,13 @@
 // Convergence of the user-equilibrium assignment: time and iterations to relative gaps 1e-3 ...
 // 1e-6 on generated lattice networks with a speed-flow table of 100,000 rows, methods "affine" and
-// "convex", on one thread and on all. The argument `rebuild` 0 gives the travel-time function as
-// the assignment receives it (its model of the table kept between calls); 1 builds the model
-// anew at every call, as before, for the share of the travel-time function side by side. The
+// "convex", on one thread and on all, at two loads. The argument `rebuild` 0 gives the travel-time
+// function as the assignment receives it (its model of the table kept between calls); 1 builds the
+// model anew at every call, as before, for the share of the travel-time function side by side. The
 // counters `refused` and `dim_cuts` count the combinations refused as no flow of the trips and
-// the dimension cuts of the line search; UE_BENCH_LOG names a file for the log of the last run.
+// the dimension cuts of the line search, `delay_ratio` the total travel time of the result over
+// its total at free-flow times and `over_capacity` the share of links loaded beyond capacity;
+// UE_BENCH_LOG names a file for the log of the last run, UE_BENCH_SEED another seed of the
+// generated networks (4242 unless set), for the spread of the iteration counts over networks.
 // ueTreeCall times one tree call of an iteration on one thread and on teams of workers.
 #include <benchmark/benchmark.h>
 
@@ -88,11 +91,12 @@ Lattice makeLattice(int side, std::size_t links, testdata::Lcg& lcg) {
 
 // The lattice with `Z` zones at spread nodes and a full trip matrix, and 1,000 speed-flow classes
 // of 100 points each (free speeds 40 to 120 km/h, speed falling as 1 / (1 + 0.15 (v/c)^4)).
-// Capacities are 0.8 times the free-flow all-or-nothing volumes (at least 300), so the
-// equilibrium is congested everywhere the trips go.
-UeNet makeNet(int side, std::size_t Z, std::size_t links) {
+// Capacities are `load` times the free-flow all-or-nothing volumes (at least 300): at 0.8 the
+// equilibrium is congested everywhere the trips go (heavy), at 1.2 at most a few links in a
+// thousand are loaded beyond capacity (moderate).
+UeNet makeNet(int side, std::size_t Z, std::size_t links, double load) {
   const std::size_t n = static_cast<std::size_t>(side) * side;
-  testdata::Lcg lcg(4242);
+  testdata::Lcg lcg(std::getenv("UE_BENCH_SEED") ? std::atoi(std::getenv("UE_BENCH_SEED")) : 4242);
   const Lattice g = makeLattice(side, links, lcg);
   const auto& from = g.from;
   const auto& len = g.len;
@@ -126,7 +130,7 @@ UeNet makeNet(int side, std::size_t Z, std::size_t links) {
                             0,
                             cls[l],
                             0,
-                            std::max(300.0, 0.8 * aon[l]),
+                            std::max(300.0, load * aon[l]),
                             1,
                             1,
                             1};
@@ -154,18 +158,23 @@ UeNet makeNet(int side, std::size_t Z, std::size_t links) {
   return u;
 }
 
-const UeNet& net(int which) {
-  static const UeNet small = makeNet(36, 390, 3700);    // 1,296 nodes, 3,700 links
-  static const UeNet large = makeNet(114, 860, 28000);  // 12,996 nodes, 28,000 links
+// which: 0 small, 1 large; load: 0 heavy, 1 moderate.
+const UeNet& net(int which, int load) {
+  static const UeNet small = makeNet(36, 390, 3700, 0.8);    // 1,296 nodes, 3,700 links
+  static const UeNet large = makeNet(114, 860, 28000, 0.8);  // 12,996 nodes, 28,000 links
+  static const UeNet smallModerate = makeNet(36, 390, 3700, 1.2);
+  static const UeNet largeModerate = makeNet(114, 860, 28000, 1.2);
+  if (load) return which == 0 ? smallModerate : largeModerate;
   return which == 0 ? small : large;
 }
 
-// state: network (0 small, 1 large), method (0 affine, 1 convex), threads, model (0 kept, 1 new).
+// state: network (0 small, 1 large), load (0 heavy, 1 moderate), method (0 affine, 1 convex),
+// threads, model (0 kept, 1 new).
 void ueConvergence(benchmark::State& state) {
-  const UeNet& u = net(static_cast<int>(state.range(0)));
-  const char* method = state.range(1) == 0 ? "affine" : "convex";
-  const int threads = static_cast<int>(state.range(2));
-  const bool rebuild = state.range(3) != 0;
+  const UeNet& u = net(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const char* method = state.range(2) == 0 ? "affine" : "convex";
+  const int threads = static_cast<int>(state.range(3));
+  const bool rebuild = state.range(4) != 0;
   const double maxiter = state.range(0) == 0 ? 400 : 100;
   const Value option = Value::record(
       {{"method", Value(method)}, {"maxiter", maxiter}, {"mindg", 1e-4}, {"maxdim", 10}});
@@ -218,6 +227,18 @@ void ueConvergence(benchmark::State& state) {
     benchmark::DoNotOptimize(r.BestDG);
     state.counters["N"] = r.N;
     state.counters["best_rdg"] = r.BestRDG / 100;
+    const std::vector<double> v = r.ue_solv.toDoubles();
+    const std::vector<double> tv = pelmora::pelvo_ttfun(r.ue_solv, u.speeddat)[1].toDoubles();
+    const std::vector<double> tf =
+        pelmora::pelvo_ttfun(Value::zeros(v.size(), 1), u.speeddat)[1].toDoubles();
+    double loaded = 0, free = 0, over = 0;
+    for (std::size_t l = 0; l < v.size(); ++l) {
+      loaded += tv[l] * v[l];
+      free += tf[l] * v[l];
+      if (tv[l] > 1.15 * tf[l]) ++over;  // t0 (1 + 0.15 (v/c)^4) beyond v = c
+    }
+    state.counters["delay_ratio"] = loaded / free;
+    state.counters["over_capacity"] = over / static_cast<double>(v.size());
   }
   rt::Console::setSink(previous);
   if (log) std::fclose(log);
@@ -237,13 +258,14 @@ const int kAll = static_cast<int>(std::thread::hardware_concurrency());
 
 void args(benchmark::internal::Benchmark* b) {
   for (int netw : {0, 1})
-    for (int method : {0, 1})
-      for (int threads : {1, kAll})
-        for (int rebuild : {0, 1}) {
-          // The model built at every call only beside the default on all cores.
-          if (rebuild && (threads == 1 || method == 1)) continue;
-          b->Args({netw, method, threads, rebuild});
-        }
+    for (int load : {0, 1})
+      for (int method : {0, 1})
+        for (int threads : {1, kAll})
+          for (int rebuild : {0, 1}) {
+            // The model built at every call only beside the default on all cores, heavy load.
+            if (rebuild && (threads == 1 || method == 1 || load == 1)) continue;
+            b->Args({netw, load, method, threads, rebuild});
+          }
 }
 
 // One tree call of an assignment iteration (node costs, total and per-origin volumes and their
@@ -282,7 +304,7 @@ BENCHMARK(ueTreeCall)->Apply(treeArgs)->ArgNames({"side", "zones", "threads"})->
 
 BENCHMARK(ueConvergence)
     ->Apply(args)
-    ->ArgNames({"net", "convex", "threads", "rebuild"})
+    ->ArgNames({"net", "load", "convex", "threads", "rebuild"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
