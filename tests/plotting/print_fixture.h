@@ -1,6 +1,6 @@
 // A fresh working directory, a captured model and a recording printer for the print dialog.
 //
-//   PrintFixture f;                        // chdir into an empty directory
+//   PrintFixture f;                        // chdir into an empty directory, preferences there
 //   gfx::Handle fig = f.target();          // a figure to print
 //   gfx::Handle dlg = pelmora::print2file({Value(fig)});
 //   f.handle(dlg, "pd")                    // a control of the dialog by its `hand` key
@@ -31,6 +31,7 @@ class PrintFixture : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("pelmora_print_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::create_directories(dir_);
+    oldPrefs_ = rt::prefdir();  // fixed at its first use: before the change of directory
     std::filesystem::current_path(dir_);
     rt::setPrefDir(dir_.string());
     printer_ = std::make_shared<gfx::RecordingPrinter>();
@@ -39,6 +40,8 @@ class PrintFixture : public ::testing::Test {
   }
   ~PrintFixture() override {
     gfx::setPrinter(nullptr);
+    // The preferences go back to where they were: the directory is removed below.
+    rt::setPrefDir(oldPrefs_);
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -62,6 +65,7 @@ class PrintFixture : public ::testing::Test {
   gfxkit::Session s_;
   std::shared_ptr<gfx::RecordingPrinter> printer_;
   std::filesystem::path old_, dir_;
+  std::string oldPrefs_;
 };
 
 }  // namespace printkit
