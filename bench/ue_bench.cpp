@@ -215,6 +215,7 @@ void ueConvergence(benchmark::State& state) {
   rt::setThreadCount(threads);
   auto previous = rt::Console::setSink(sink);
   double total = 0;
+  Value solv;  // the volumes of the last run
   for (auto _ : state) {
     for (int k = 0; k < 4; ++k) at[k] = iters[k] = -1;
     inSpeed = 0;
@@ -227,18 +228,7 @@ void ueConvergence(benchmark::State& state) {
     benchmark::DoNotOptimize(r.BestDG);
     state.counters["N"] = r.N;
     state.counters["best_rdg"] = r.BestRDG / 100;
-    const std::vector<double> v = r.ue_solv.toDoubles();
-    const std::vector<double> tv = pelmora::pelvo_ttfun(r.ue_solv, u.speeddat)[1].toDoubles();
-    const std::vector<double> tf =
-        pelmora::pelvo_ttfun(Value::zeros(v.size(), 1), u.speeddat)[1].toDoubles();
-    double loaded = 0, free = 0, over = 0;
-    for (std::size_t l = 0; l < v.size(); ++l) {
-      loaded += tv[l] * v[l];
-      free += tf[l] * v[l];
-      if (tv[l] > 1.15 * tf[l]) ++over;  // t0 (1 + 0.15 (v/c)^4) beyond v = c
-    }
-    state.counters["delay_ratio"] = loaded / free;
-    state.counters["over_capacity"] = over / static_cast<double>(v.size());
+    solv = std::move(r.ue_solv);
   }
   rt::Console::setSink(previous);
   if (log) std::fclose(log);
@@ -252,6 +242,19 @@ void ueConvergence(benchmark::State& state) {
   state.counters["links"] = static_cast<double>(u.lnks.rows());
   state.counters["refused"] = refused;
   state.counters["dim_cuts"] = reductions;
+  // The load of the result, outside the timed loop.
+  const std::vector<double> v = solv.toDoubles();
+  const std::vector<double> tv = pelmora::pelvo_ttfun(solv, u.speeddat)[1].toDoubles();
+  const std::vector<double> tf =
+      pelmora::pelvo_ttfun(Value::zeros(v.size(), 1), u.speeddat)[1].toDoubles();
+  double loaded = 0, free = 0, over = 0;
+  for (std::size_t l = 0; l < v.size(); ++l) {
+    loaded += tv[l] * v[l];
+    free += tf[l] * v[l];
+    if (tv[l] > 1.15 * tf[l]) ++over;  // t0 (1 + 0.15 (v/c)^4) beyond v = c
+  }
+  state.counters["delay_ratio"] = loaded / free;
+  state.counters["over_capacity"] = over / static_cast<double>(v.size());
 }
 
 const int kAll = static_cast<int>(std::thread::hardware_concurrency());
