@@ -32,6 +32,7 @@
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "runtime/substruct.h"
+#include "testdata/map_grid.h"
 #include "tests/kit/gfx_test_kit.h"
 #include "vokutils/picking.h"
 #include "vokutils/register.h"
@@ -60,23 +61,7 @@ QApplication& app() {
 // The workspace: grid links both ways between neighbours (the first 100,000), class 1 with
 // capacity 2000, volumes from 0 to 2990 so that every load class occurs.
 Value gridWorkspace() {
-  const std::size_t n = std::size_t(kSide) * kSide;
-  std::vector<double> nd(3 * n);
-  for (int j = 0; j < kSide; ++j)
-    for (int i = 0; i < kSide; ++i) {
-      const std::size_t r = std::size_t(j) * kSide + i;
-      nd[r] = double(r + 1);
-      nd[n + r] = 100.0 * i;
-      nd[2 * n + r] = 100.0 * j;
-    }
-  std::vector<std::pair<double, double>> ends;
-  for (int j = 0; j < kSide && ends.size() < kLinks; ++j)
-    for (int i = 0; i < kSide && ends.size() < kLinks; ++i) {
-      const double a = double(j * kSide + i + 1);
-      if (i + 1 < kSide) ends.insert(ends.end(), {{a, a + 1}, {a + 1, a}});
-      if (j + 1 < kSide) ends.insert(ends.end(), {{a, a + kSide}, {a + kSide, a}});
-    }
-  ends.resize(kLinks);
+  const auto ends = testdata::gridLinkEnds(kSide, kLinks);
   std::vector<double> lk(11 * kLinks, 0), vol(kLinks);
   for (std::size_t k = 0; k < kLinks; ++k) {
     const double row[11] = {
@@ -87,7 +72,7 @@ Value gridWorkspace() {
   std::vector<double> zones(kZones);
   for (std::size_t z = 0; z < kZones; ++z) zones[z] = double(z * 500 + 1);
   Value network = pelmora::emptynetwork();
-  network.setField("nds", Value::matrix(n, 3, nd));
+  network.setField("nds", testdata::gridNodes(kSide));
   network.setField("lnks", Value::matrix(kLinks, 11, lk));
   network.setField("origs", Value::col(zones));
   network.setField("destis", Value::col(zones));

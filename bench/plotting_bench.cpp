@@ -16,6 +16,7 @@
 #include "plotting/register.h"
 #include "runtime/console.h"
 #include "runtime/registry.h"
+#include "testdata/map_grid.h"
 
 namespace {
 
@@ -31,23 +32,7 @@ struct Grid {
 
 const Grid& grid() {
   static const Grid g = [] {
-    const std::size_t n = std::size_t(kSide) * kSide;
-    std::vector<double> nd(3 * n);
-    for (int j = 0; j < kSide; ++j)
-      for (int i = 0; i < kSide; ++i) {
-        const std::size_t r = std::size_t(j) * kSide + i;
-        nd[r] = double(r + 1);
-        nd[n + r] = 100.0 * i;
-        nd[2 * n + r] = 100.0 * j;
-      }
-    std::vector<std::pair<double, double>> ends;
-    for (int j = 0; j < kSide && ends.size() < kLinks; ++j)
-      for (int i = 0; i < kSide && ends.size() < kLinks; ++i) {
-        const double a = double(j * kSide + i + 1);
-        if (i + 1 < kSide) ends.insert(ends.end(), {{a, a + 1}, {a + 1, a}});
-        if (j + 1 < kSide) ends.insert(ends.end(), {{a, a + kSide}, {a + kSide, a}});
-      }
-    ends.resize(kLinks);
+    const auto ends = testdata::gridLinkEnds(kSide, kLinks);
     std::vector<double> lk(5 * kLinks, 0), fl(3 * kLinks);
     for (std::size_t k = 0; k < kLinks; ++k) {
       lk[k] = double(k + 1);
@@ -56,8 +41,8 @@ const Grid& grid() {
       lk[3 * kLinks + k] = 0.1;
       for (std::size_t c = 0; c < 3; ++c) fl[c * kLinks + k] = double((k * (c + 3)) % 7);
     }
-    return Grid{Value::matrix(n, 3, nd), Value::matrix(kLinks, 5, lk), Value::matrix(kLinks, 3, fl),
-                Value::matrix({{1, 0, 0}, {0, 0.6, 0}, {0, 0, 1}})};
+    return Grid{testdata::gridNodes(kSide), Value::matrix(kLinks, 5, lk),
+                Value::matrix(kLinks, 3, fl), Value::matrix({{1, 0, 0}, {0, 0.6, 0}, {0, 0, 1}})};
   }();
   return g;
 }
