@@ -112,11 +112,7 @@ void BM_PointMatcherOneThread(benchmark::State& state) {
   matchingbench::PointMatcherRun run(net, static_cast<std::size_t>(-1));
   matchingbench::PointMatcherRun::Result r;
   for (auto _ : state) r = run.matchAll();
-  state.counters["trips"] = static_cast<double>(run.trips.size());
-  state.counters["matched"] = r.matched;
-  state.counters["reports_per_s"] =
-      benchmark::Counter(static_cast<double>(run.reports) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  run.count(state, r);
   char label[64];
   std::snprintf(label, sizeof label, "fingerprint %.17g", r.checksum);
   state.SetLabel(label);

@@ -325,11 +325,7 @@ void BM_PointMatcherOneThread(benchmark::State& state) {
   matchingbench::PointMatcherRun run(simulated(), 2000);
   matchingbench::PointMatcherRun::Result r;
   for (auto _ : state) r = run.matchAll();
-  state.counters["trips"] = static_cast<double>(run.trips.size());
-  state.counters["matched"] = r.matched;
-  state.counters["reports_per_s"] =
-      benchmark::Counter(static_cast<double>(run.reports) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  run.count(state, r);
   const pelmora::MatchNetwork& mn = run.network();
   state.counters["table_MB"] = static_cast<double>(mn.bounded->bytes()) / 1e6;
   state.counters["entries_per_link"] =

@@ -4,6 +4,8 @@
 // not timed; `matchAll` is the timed part.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -70,6 +72,15 @@ class PointMatcherRun {
       r.checksum += static_cast<double>(log.size());
     }
     return r;
+  }
+
+  // The counters of a benchmark of matchAll: trips, matched reports, reports matched per second.
+  void count(benchmark::State& state, const Result& r) const {
+    state.counters["trips"] = static_cast<double>(trips.size());
+    state.counters["matched"] = r.matched;
+    state.counters["reports_per_s"] =
+        benchmark::Counter(static_cast<double>(reports) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
   }
 
   const pelmora::MatchNetwork& network() const { return mn_; }
