@@ -10,6 +10,7 @@
 
 #include "graphics/events.h"
 #include "graphics/object.h"
+#include "kit/undo_history.h"
 #include "mainwindow/mapview.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/netconst.h"
@@ -47,21 +48,12 @@ class NetworkWindow : public mwtest::ViewerTest {
     before = history().numel();
   }
   Value network() { return workspace().field("network"); }
-  Value history() { return mainRecord().field("ud").field("undoredodata").field("history"); }
-  // Labels and groups of the steps stored since `load`.
+  Value history() { return testkit::undoHistory(mainRecord().field("ud")); }
+  // Labels of the steps stored since `load`, and the groups of all steps.
   std::vector<std::string> newLabels() {
-    std::vector<std::string> out;
-    const Value h = history();
-    for (std::size_t i = before + 1; i <= h.numel(); ++i)
-      out.push_back(h.field("menustring", i).toString());
-    return out;
+    return testkit::undoLabels(mainRecord().field("ud"), before);
   }
-  std::vector<double> groups() {
-    std::vector<double> out;
-    const Value h = history();
-    for (std::size_t i = 1; i <= h.numel(); ++i) out.push_back(h.field("groupID", i).scalarValue());
-    return out;
-  }
+  std::vector<double> groups() { return testkit::undoGroups(mainRecord().field("ud")); }
   // Whether every step since `load` is in one group of its own.
   bool oneNewGroup() {
     const auto g = groups();

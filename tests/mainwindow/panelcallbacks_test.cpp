@@ -12,6 +12,7 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/events.h"
+#include "kit/undo_history.h"
 #include "mainwindow/panelblocks.h"
 #include "mainwindow/refresh.h"
 #include "mainwindow/viewer_fixture.h"
@@ -34,19 +35,9 @@ class PanelCallbacksTest : public mwtest::ViewerTest {
     hwin = startViewer(edition);
     return hwin;
   }
-  Value history() { return mainRecord().field("ud").field("undoredodata").field("history"); }
-  std::vector<std::string> labels() {
-    std::vector<std::string> out;
-    const Value h = history();
-    for (std::size_t i = 1; i <= h.numel(); ++i) out.push_back(h.field("menustring", i).toString());
-    return out;
-  }
-  std::vector<double> groups() {
-    std::vector<double> out;
-    const Value h = history();
-    for (std::size_t i = 1; i <= h.numel(); ++i) out.push_back(h.field("groupID", i).scalarValue());
-    return out;
-  }
+  Value history() { return testkit::undoHistory(mainRecord().field("ud")); }
+  std::vector<std::string> labels() { return testkit::undoLabels(mainRecord().field("ud")); }
+  std::vector<double> groups() { return testkit::undoGroups(mainRecord().field("ud")); }
   std::size_t steps() { return history().numel(); }
   void undo() {
     Value rec = mainRecord();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "graphics/object.h"
+#include "kit/undo_history.h"
 #include "runtime/dates.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
@@ -87,18 +88,8 @@ class MainWindowStub {
   rt::Value ud() const { return gfx::get(fig, "UserData").field("ud"); }
   rt::Value network() const { return ud().field("data").field("network"); }
   // Labels and group numbers of the store's steps.
-  std::vector<std::string> labels() const {
-    std::vector<std::string> out;
-    const rt::Value h = ud().field("undoredodata").field("history");
-    for (std::size_t i = 1; i <= h.numel(); ++i) out.push_back(h.field("menustring", i).toString());
-    return out;
-  }
-  std::vector<double> groups() const {
-    std::vector<double> out;
-    const rt::Value h = ud().field("undoredodata").field("history");
-    for (std::size_t i = 1; i <= h.numel(); ++i) out.push_back(h.field("groupID", i).scalarValue());
-    return out;
-  }
+  std::vector<std::string> labels() const { return testkit::undoLabels(ud()); }
+  std::vector<double> groups() const { return testkit::undoGroups(ud()); }
   // Undoes one group and puts the store back.
   void undo() {
     rt::Value rec = gfx::get(fig, "UserData");
