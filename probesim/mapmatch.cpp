@@ -28,6 +28,19 @@ struct Hyp {
   std::vector<double> cost;
   std::size_t lastLo = 0, lastHi = 1;  // node rows of the last layer
 
+  void addLink(std::size_t a, std::int32_t b, double c) {
+    from.push_back(static_cast<std::int32_t>(a));
+    to.push_back(b);
+    cost.push_back(c);
+  }
+  // The nodes from `first` on are the new last layer; false when there are none.
+  bool closeLayer(std::size_t first) {
+    if (cand.size() == first) return false;
+    lastLo = first;
+    lastHi = cand.size();
+    return true;
+  }
+
   // Adds a layer: `feasible(a, b)` for previous-layer node a and candidate b; candidates b in
   // ascending order with their entry cost. Returns false when no candidate is reached.
   template <class Feasible, class Cost>
@@ -39,16 +52,11 @@ struct Hyp {
       for (std::size_t a = lo; a < hi; ++a) {
         if (!feasible(static_cast<std::int32_t>(a), b)) continue;
         any = true;
-        from.push_back(static_cast<std::int32_t>(a));
-        to.push_back(node);
-        cost.push_back(entryCost(b));
+        addLink(a, node, entryCost(b));
       }
       if (any) cand.push_back(b);
     }
-    if (cand.size() == first) return false;
-    lastLo = first;
-    lastHi = cand.size();
-    return true;
+    return closeLayer(first);
   }
 
   // The same layer, with the previous layer's nodes taken in runs that share one map value with
@@ -80,17 +88,12 @@ struct Hyp {
         for (std::size_t a = run ? lo + runEnds[run - 1] : lo; a < a1; ++a) {
           if (!feasible(static_cast<std::int32_t>(a), b, m)) continue;
           any = true;
-          from.push_back(static_cast<std::int32_t>(a));
-          to.push_back(node);
-          cost.push_back(entryCost(b));
+          addLink(a, node, entryCost(b));
         }
       }
       if (any) cand.push_back(b);
     }
-    if (cand.size() == first) return false;
-    lastLo = first;
-    lastHi = cand.size();
-    return true;
+    return closeLayer(first);
   }
 
   static std::vector<std::pair<std::size_t, double>>& openRuns() {
