@@ -5,12 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "backgroundmap/register.h"
+#include "bench/offscreen_app.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
 #include "graphics/qt/render.h"
@@ -47,16 +47,7 @@ namespace fs = std::filesystem;
 constexpr int kSide = 160;
 constexpr std::size_t kLinks = 100000, kZones = 50;
 
-QApplication& app() {
-  static QApplication* a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "mainmap_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
+using benchqt::app;
 
 // The workspace: grid links both ways between neighbours (the first 100,000), class 1 with
 // capacity 2000, volumes from 0 to 2990 so that every load class occurs.

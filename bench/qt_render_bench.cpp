@@ -2,10 +2,10 @@
 // view that culls most segments.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cmath>
 #include <vector>
 
+#include "bench/offscreen_app.h"
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "graphics/qt/render.h"
@@ -17,16 +17,7 @@
 
 namespace {
 
-QApplication& app() {
-  static QApplication* a = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qt_render_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  return *a;
-}
+using benchqt::app;
 
 // A figure with n segments between points on a 1000 x 1000 grid, as x1 x2 NaN triples.
 gfx::Handle network(std::size_t n, double view) {
