@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <string>
 
+#include "backgroundmap/topdata.h"
 #include "vokutils/files.h"
 
 namespace pelmora {
@@ -25,37 +27,35 @@ std::vector<std::size_t> stableOrder(const std::vector<double>& key) {
 }
 
 // The columns j of a group whose bounding box reaches into the view.
-std::vector<std::size_t> visibleColumns(const Value& group, const double xlim[2],
+std::vector<std::size_t> visibleColumns(const GroupView& g, const double xlim[2],
                                         const double ylim[2]) {
-  const Value& mnx = group.field("minx");
-  const Value& mxx = group.field("maxx");
-  const Value& mny = group.field("miny");
-  const Value& mxy = group.field("maxy");
-  const std::size_t n = mnx.numel();
-  const std::int32_t* a = mnx.data<std::int32_t>();
-  const std::int32_t* b = mxx.data<std::int32_t>();
-  const std::int32_t* c = mny.data<std::int32_t>();
-  const std::int32_t* d = mxy.data<std::int32_t>();
+  const std::span<const std::int32_t> a = g.minx(), b = g.maxx(), c = g.miny(), d = g.maxy();
   std::vector<std::size_t> cols;
-  for (std::size_t j = 0; j < n; ++j)
+  for (std::size_t j = 0; j < g.polylines(); ++j)
     if (c[j] < ylim[1] && d[j] > ylim[0] && a[j] < xlim[1] && b[j] > xlim[0]) cols.push_back(j);
   return cols;
 }
 
-// The chosen columns of an int32 matrix as doubles; `gap` adds a NaN row under every column.
-Value columns(const Value& m, const std::vector<std::size_t>& cols, bool gap) {
-  const std::size_t L = m.rows();
+// The chosen columns of xdata (or ydata) as doubles; `gap` adds a NaN row under every column.
+Value columns(const GroupView& g, bool ofX, const std::vector<std::size_t>& cols, bool gap) {
+  const std::size_t L = g.points();
   const std::size_t R = L + (gap ? 1 : 0);
   Value out = gap ? Value::zeros(1, R * cols.size()) : Value::zeros(L, cols.size());
   double* o = out.mutableData<double>();
-  const std::int32_t* src = m.data<std::int32_t>();
   for (std::size_t k = 0; k < cols.size(); ++k) {
-    const std::int32_t* s = src + cols[k] * L;
+    const std::span<const std::int32_t> s = ofX ? g.x(cols[k]) : g.y(cols[k]);
     double* t = o + k * R;
-    for (std::size_t i = 0; i < L; ++i) t[i] = s[i];
+    std::copy(s.begin(), s.end(), t);
     if (gap) t[L] = std::numeric_limits<double>::quiet_NaN();
   }
   return out;
+}
+
+// A number of the configuration that the drawing needs (an area, a level, the base level).
+double number(const Value& v, const char* what) {
+  if (!v.isDenseNumberLike() || v.isChar() || v.numel() != 1 || std::isnan(v.numAt0(0)))
+    throw rt::Error(std::string("The background map's ") + what + " is not a number");
+  return v.numAt0(0);
 }
 
 Value filled(const rt::Dims& d, double z) {
@@ -99,6 +99,9 @@ Value column(const std::vector<const Value*>& parts) {
 }  // namespace
 
 std::vector<bool> overlap(const Value& mn, const Value& mx, const double lim[2]) {
+  const auto numeric = [](const Value& v) { return v.isDenseNumberLike() && !v.isChar(); };
+  if (!numeric(mn) || !numeric(mx) || mn.numel() != mx.numel())
+    throw rt::Error("The bounds of a background-map group are not two numeric rows of one length");
   std::vector<bool> out(mn.numel());
   for (std::size_t j = 0; j < out.size(); ++j)
     out[j] = mn.numAt0(j) < lim[1] && mx.numAt0(j) > lim[0];
@@ -110,13 +113,14 @@ void plotpatches(const Value& layer, gfx::Handle hax, const double xlim[2], cons
   const Value& dxfdata = layer.field("dxfdata");
   if (!dxfdata.isStruct() || dxfdata.isEmpty()) return;  // a layer without geometry
   const Value& p = layer.field("props");
+  if (!p.isStruct() || p.numel() != 1) throw rt::Error("A background-map layer has no style");
   const Value& patches = groupsOf(dxfdata, "multipatch");
-  for (std::size_t k = 0; patches.isStruct() && k < patches.numel(); ++k) {
-    const Value g = patches.structElement0(k);
+  for (std::size_t k = 0; !patches.isEmpty() && k < patches.numel(); ++k) {
+    const GroupView g(patches, k);
     const std::vector<std::size_t> cols = visibleColumns(g, xlim, ylim);
     if (cols.empty()) continue;
-    const Value xd = columns(g.field("xdata"), cols, false);
-    const Value yd = columns(g.field("ydata"), cols, false);
+    const Value xd = columns(g, true, cols, false);
+    const Value yd = columns(g, false, cols, false);
     const Value zd = filled(xd.dims(), z);
     gfx::patch({Value("FaceColor"),
                 p.field("FaceColor"),
@@ -146,12 +150,12 @@ void plotpatches(const Value& layer, gfx::Handle hax, const double xlim[2], cons
                 zd});
   }
   const Value& lines = groupsOf(dxfdata, "multiline");
-  for (std::size_t k = 0; lines.isStruct() && k < lines.numel(); ++k) {
-    const Value g = lines.structElement0(k);
+  for (std::size_t k = 0; !lines.isEmpty() && k < lines.numel(); ++k) {
+    const GroupView g(lines, k);
     const std::vector<std::size_t> cols = visibleColumns(g, xlim, ylim);
     if (cols.empty()) continue;
-    const Value xd = columns(g.field("xdata"), cols, true);
-    const Value yd = columns(g.field("ydata"), cols, true);
+    const Value xd = columns(g, true, cols, true);
+    const Value yd = columns(g, false, cols, true);
     const Value zd = filled(xd.dims(), z + 0.3);
     gfx::line({Value("LineStyle"),
                p.field("LineStyle"),
@@ -184,13 +188,14 @@ void dxfplot(gfx::Handle hax, const Value& topdata) {
   for (const char* tag : {"toppatch", "topline"})
     gfx::deleteObjects(gfx::handlesValue(gfx::findByTag(tag, hax, true)));
   if (topdata.isEmpty()) return;
-  const double base = topdata.isField("rank") ? topdata.field("rank").scalarValue() : -1000.0;
+  if (!topdata.isStruct()) throw rt::Error("The background map is not a configuration");
+  const double base = topdata.isField("rank") ? number(topdata.field("rank"), "rank") : -1000.0;
   if (!topdata.isField("display")) return;
   const Value& displays = topdata.field("display");
   if (!displays.isStruct() || displays.isEmpty()) return;
   std::vector<double> areas;
   for (std::size_t k = 1; k <= displays.numel(); ++k)
-    areas.push_back(displays.field("area", k).scalarValue());
+    areas.push_back(number(displays.field("area", k), "area"));
   const Value xl = gfx::get(hax, "XLim"), yl = gfx::get(hax, "YLim");
   const double xlim[2] = {xl.numAt0(0), xl.numAt0(1)};
   const double ylim[2] = {yl.numAt0(0), yl.numAt0(1)};
@@ -203,7 +208,7 @@ void dxfplot(gfx::Handle hax, const Value& topdata) {
   if (!layers.isStruct() || layers.isEmpty()) return;
   std::vector<double> levels;
   for (std::size_t k = 1; k <= layers.numel(); ++k)
-    levels.push_back(layers.field("z", k).scalarValue());
+    levels.push_back(number(layers.field("z", k), "layer level"));
   const std::vector<std::size_t> lorder = stableOrder(levels);
   for (std::size_t k = 0; k < lorder.size(); ++k)
     plotpatches(layers.structElement0(lorder[k]), hax, xlim, ylim, base + double(k + 1) / 1000.0);

@@ -1,5 +1,6 @@
 #include "backgroundmap/topdata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -63,22 +64,15 @@ std::string at(const std::string& where, const std::string& what, std::size_t i)
   return (where.empty() ? "" : where + ", ") + what + " " + std::to_string(i);
 }
 
-void checkBounds(const Value& g, const char* name, const Value& data, bool isMax, std::size_t L,
-                 std::size_t n, const std::string& where) {
-  const Value& b = g.field(name);
-  if (b.classId() != rt::ClassId::Int32 || b.ndims() != 2 || b.numel() != n ||
-      (n > 0 && !b.isVector()))
-    invalid(where,
-            std::string(name) + " is not an int32 row of " + std::to_string(n) + " elements");
-  const std::int32_t* d = data.data<std::int32_t>();
-  const std::int32_t* bb = b.data<std::int32_t>();
-  for (std::size_t j = 0; j < n; ++j) {
-    std::int32_t m = d[j * L];
-    for (std::size_t i = 1; i < L; ++i) {
-      const std::int32_t x = d[j * L + i];
-      m = isMax ? std::max(m, x) : std::min(m, x);
-    }
-    if (m != bb[j])
+void checkBounds(const GroupView& v, const char* name, bool isX, bool isMax,
+                 const std::string& where) {
+  const std::span<const std::int32_t> b =
+      isX ? (isMax ? v.maxx() : v.minx()) : (isMax ? v.maxy() : v.miny());
+  for (std::size_t j = 0; j < v.polylines(); ++j) {
+    const std::span<const std::int32_t> c = isX ? v.x(j) : v.y(j);
+    const std::int32_t m =
+        isMax ? *std::max_element(c.begin(), c.end()) : *std::min_element(c.begin(), c.end());
+    if (m != b[j])
       invalid(where, std::string(name) + " does not match the polyline " + std::to_string(j + 1));
   }
 }
@@ -91,20 +85,17 @@ Value checkGroups(const Value& groups, const std::string& name, const std::strin
   std::size_t prevL = 2;
   for (std::size_t k = 1; k <= groups.numel(); ++k) {
     const std::string gw = w + " group " + std::to_string(k);
-    const Value& x = groups.field("xdata", k);
-    const Value& y = groups.field("ydata", k);
-    if (x.classId() != rt::ClassId::Int32 || y.classId() != rt::ClassId::Int32)
-      invalid(gw, "xdata and ydata are not int32 matrices");
-    if (x.ndims() != 2 || x.dims() != y.dims()) invalid(gw, "xdata and ydata differ in size");
-    const std::size_t L = x.rows(), n = x.cols();
+    const std::string problem = GroupView::problem(groups, k - 1);
+    if (!problem.empty()) invalid(gw, problem);
+    const GroupView v(groups, k - 1);
+    const std::size_t L = v.points();
     if (L <= 2) invalid(gw, "polylines of " + std::to_string(L) + " points");
     if (L <= prevL) invalid(gw, "groups are not in ascending vertex count");
     prevL = L;
-    const Value g = groups.structElement0(k - 1);
-    checkBounds(g, "minx", x, false, L, n, gw);
-    checkBounds(g, "maxx", x, true, L, n, gw);
-    checkBounds(g, "miny", y, false, L, n, gw);
-    checkBounds(g, "maxy", y, true, L, n, gw);
+    checkBounds(v, "minx", true, false, gw);
+    checkBounds(v, "maxx", true, true, gw);
+    checkBounds(v, "miny", false, false, gw);
+    checkBounds(v, "maxy", false, true, gw);
   }
   return groups;
 }
@@ -123,6 +114,13 @@ void checkProps(const Value& p, bool hasLines, const std::string& where) {
   if (!p.isStruct() || p.numel() != 1) invalid(where, "props is not a style record");
   needFields(p, kPropFields, where + ", props");
   for (const std::string& f : kPropFields) {
+    if (f == "LineWidth" || f == "MarkerSize") {
+      // The graphics layer takes any number here; a width or size that is not a finite
+      // number of zero or more cannot be drawn.
+      const Value& v = p.field(f);
+      if (!isRealScalar(v) || !(v.numAt0(0) >= 0) || !std::isfinite(v.numAt0(0)))
+        invalid(where, "style value " + f + " is not a finite number of 0 or more");
+    }
     try {
       gfx::checkPropertyValue(gfx::Type::Patch, f, p.field(f));
       if (f == "EdgeColor" && hasLines)
@@ -183,6 +181,37 @@ Value checkTop(const Value& t) {
 }
 
 }  // namespace
+
+std::string GroupView::problem(const Value& groups, std::size_t k) {
+  if (!groups.isStruct() || k >= groups.numel()) return "not an array of groups";
+  for (const std::string& f : kGroupFields)
+    if (!groups.isField(f)) return "field " + f + " is missing";
+  const Value& x = groups.field("xdata", k + 1);
+  const Value& y = groups.field("ydata", k + 1);
+  if (x.classId() != rt::ClassId::Int32 || y.classId() != rt::ClassId::Int32)
+    return "xdata and ydata are not int32 matrices";
+  if (x.ndims() != 2 || x.dims() != y.dims()) return "xdata and ydata differ in size";
+  const std::size_t n = x.cols();
+  for (const char* name : {"minx", "maxx", "miny", "maxy"}) {
+    const Value& b = groups.field(name, k + 1);
+    if (b.classId() != rt::ClassId::Int32 || b.ndims() != 2 || b.numel() != n ||
+        (n > 0 && !b.isVector()))
+      return std::string(name) + " is not an int32 row of " + std::to_string(n) + " elements";
+  }
+  return "";
+}
+
+GroupView::GroupView(const Value& groups, std::size_t k) {
+  const std::string p = problem(groups, k);
+  if (!p.empty()) throw rt::Error("Background-map group " + std::to_string(k + 1) + ": " + p);
+  for (std::size_t f = 0; f < kGroupFields.size(); ++f)
+    keep_[f] = groups.field(kGroupFields[f], k + 1);
+  L_ = keep_[0].rows();
+  n_ = keep_[0].cols();
+  x_ = keep_[0].data<std::int32_t>();
+  y_ = keep_[1].data<std::int32_t>();
+  for (int b = 0; b < 4; ++b) b_[b] = keep_[2 + b].data<std::int32_t>();
+}
 
 Value NLstrings() {
   return Value::record({
@@ -292,7 +321,9 @@ Value check_dxfdata(const Value& dxfdata, const std::string& fname) {
 }
 
 Value read_top(const std::string& fname) {
-  return check_topdata(load_cmp(fname, "topdata"), fname);
+  const Value raw = load_cmp(fname, "topdata");
+  if (raw.isEmpty()) return emptytopdata(NLstrings());
+  return check_topdata(raw, fname);
 }
 
 Value read_dxm(const std::string& fname) {

@@ -13,11 +13,41 @@
 // appended to them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "runtime/value.h"
 
 namespace pelmora {
+
+// A checked view of element k (0-based) of a group array: the vertex count L, the polyline
+// count n and the six columns as int32 spans. The constructor raises (with problem()'s text)
+// unless xdata and ydata are int32 matrices of one size and the four bounds int32 rows of n
+// elements; it does not look at the values, so a view costs nothing per vertex.
+class GroupView {
+ public:
+  GroupView(const rt::Value& groups, std::size_t k);
+  // What is wrong with the shape of element k of `groups`, or "" when a view can be made.
+  static std::string problem(const rt::Value& groups, std::size_t k);
+  std::size_t points() const { return L_; }
+  std::size_t polylines() const { return n_; }
+  // Column j (0-based) of xdata or ydata: the L vertices of polyline j.
+  std::span<const std::int32_t> x(std::size_t j) const { return {x_ + j * L_, L_}; }
+  std::span<const std::int32_t> y(std::size_t j) const { return {y_ + j * L_, L_}; }
+  std::span<const std::int32_t> minx() const { return {b_[0], n_}; }
+  std::span<const std::int32_t> maxx() const { return {b_[1], n_}; }
+  std::span<const std::int32_t> miny() const { return {b_[2], n_}; }
+  std::span<const std::int32_t> maxy() const { return {b_[3], n_}; }
+
+ private:
+  rt::Value keep_[6];  // the fields viewed, so the spans outlive a temporary array
+  std::size_t L_ = 0, n_ = 0;
+  const std::int32_t* x_ = nullptr;
+  const std::int32_t* y_ = nullptr;
+  const std::int32_t* b_[4] = {nullptr, nullptr, nullptr, nullptr};
+};
 
 // The texts of the background-map setup window by key: its window, lists, details, layer
 // records, undo labels, file dialogs and questions.
@@ -45,7 +75,8 @@ rt::Value check_topdata(const rt::Value& topdata, const std::string& fname);
 rt::Value check_dxfdata(const rt::Value& dxfdata, const std::string& fname);
 
 // The variable `topdata` of a *.top file and `dxfdata` of a *.dxm file, read and checked: what
-// every reader of these files (setup window, main window) uses.
+// every reader of these files (setup window, main window) uses. An empty `topdata` reads as
+// the empty configuration.
 rt::Value read_top(const std::string& fname);
 rt::Value read_dxm(const std::string& fname);
 

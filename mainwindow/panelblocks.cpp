@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "backgroundmap/topdata.h"
 #include "graphics/object.h"
 #include "mainwindow/refresh.h"
 #include "runtime/console.h"
@@ -76,8 +77,8 @@ void detectmethodBlock(RefreshContext& c) {
   setState(c, "minsectors", "enable", !point);
 }
 
-// The background-map configuration named by `dxf_config`, or [] (with the console lines when
-// the file is missing or unreadable).
+// The background-map configuration named by `dxf_config`, read and checked as the setup window
+// reads it, or [] (with the console lines when the file is missing, unreadable or refused).
 Value topdataOf(const Value& config) {
   if (config.isEmpty() || !config.isChar()) return Value();
   const std::string name = config.toString();
@@ -87,9 +88,9 @@ Value topdataOf(const Value& config) {
     return Value();
   }
   try {
-    return load_cmp(name, std::string("topdata"));
+    return read_top(name);
   } catch (const std::exception& e) {
-    // A damaged file must not stop the rest of the refresh.
+    // A damaged or refused file must not stop the rest of the refresh.
     rt::Console::line(e.what());
     rt::Console::line("Geography not displayed");
     return Value();
