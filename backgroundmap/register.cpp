@@ -82,10 +82,7 @@ void registerBackgroundmapFunctions() {
   rt::Registry::add("dxfview", -1, 1, [](const ValueList& a, int) {
     return ValueList{Value(dxfview(a.empty() || a[0].isEmpty() ? std::string() : a[0].toString()))};
   });
-  rt::Registry::add("plot_kaart", 1, 0, [](const ValueList& a, int) {
-    plot_kaart(a[0].scalarValue());
-    return ValueList{};
-  });
+  registerNationalOutline();
 }
 
 }  // namespace pelmora

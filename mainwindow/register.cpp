@@ -4,8 +4,6 @@
 
 #include "mainwindow/antennas.h"
 #include "mainwindow/appearance.h"
-#include "mainwindow/banner.h"
-#include "mainwindow/constants.h"
 #include "mainwindow/graphs.h"
 #include "mainwindow/guioptions.h"
 #include "mainwindow/lists.h"
@@ -18,6 +16,7 @@
 #include "mainwindow/panelcallbacks.h"
 #include "mainwindow/placement.h"
 #include "mainwindow/refresh.h"
+#include "mainwindow/shell_register.h"
 #include "mainwindow/simulation.h"
 #include "mainwindow/trips.h"
 #include "mainwindow/viewer.h"
@@ -55,7 +54,7 @@ void addSourceEventCallback(const char* name, void (*fn)(const Value&, const Val
   });
 }
 
-void registerShellFunctions() {
+void registerViewerShell() {
   rt::Registry::add("viewer", 0, 0, [](const ValueList&, int) -> ValueList {
     viewer();
     return {};
@@ -110,15 +109,7 @@ void registerShellFunctions() {
 }  // namespace
 
 void registerMainwindowFunctions() {
-  rt::Registry::add("probeconstant", -1, 1, [](const ValueList& a, int) -> ValueList {
-    if (a.size() > 1) throw rt::Error("Too many input arguments.");
-    return {a.empty() ? probeconstant() : probeconstant(a[0])};
-  });
-  rt::Registry::add("windowpos", -1, 2, [](const ValueList& a, int) -> ValueList {
-    if (a.size() > 2) throw rt::Error("Too many input arguments.");
-    const WindowPos r = windowpos(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value());
-    return {r.pos, r.wind};
-  });
+  registerShellFunctions();
   rt::Registry::add("popuplocation", -1, 0, [](const ValueList& a, int) -> ValueList {
     if (a.size() > 2) throw rt::Error("Too many input arguments.");
     popuplocation(a);
@@ -154,18 +145,7 @@ void registerMainwindowFunctions() {
   addCallback("NW_dens", [](const ValueList& a) { NW_dens(argAt(a, 0), argAt(a, 1)); });
   addCallback("NW_report", [](const ValueList& a) { NW_report(argAt(a, 0), argAt(a, 1)); });
 
-  const struct {
-    const char* name;
-    BannerApplication application;
-  } banners[] = {{"exetimestamp_travone", BannerApplication::Travone},
-                 {"exetimestamp_karvest_network_viewer", BannerApplication::KarvestNetworkViewer},
-                 {"exetimestamp_batchrun", BannerApplication::Batchrun}};
-  for (const auto& b : banners) {
-    const BannerApplication app = b.application;
-    rt::Registry::add(b.name, 0, 1,
-                      [app](const ValueList&, int) -> ValueList { return {exetimestamp(app)}; });
-  }
-  registerShellFunctions();
+  registerViewerShell();
 
   // The network on the main map.
   setRefreshPart("shownet", drawNetworkOnMap);

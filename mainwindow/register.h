@@ -5,8 +5,8 @@
 
 namespace pelmora {
 
-// Registers "probeconstant", "windowpos", "popuplocation", "emptystruct", "arrangemenus" and
-// the names of the viewer shell: "viewer", the display functions "probeshow",
+// Registers the shell's names (mainwindow/shell_register.h), "popuplocation", "emptystruct",
+// "arrangemenus" and the names of the viewer shell: "viewer", the display functions "probeshow",
 // "probechangesettings", "updateview", "showgeotop", and the callbacks of the main window.
 void registerMainwindowFunctions();
 

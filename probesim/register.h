@@ -10,6 +10,11 @@ namespace pelmora {
 // route2tt (7 inputs; odtravtms, travtms).
 void registerProbesimFunctions();
 
+// Adds normflows and route2tt alone (probesim/origin_register.cpp, apart so that a program that
+// takes only these links neither the calibration nor the contour cut): registerProbesimFunctions
+// includes them.
+void registerOriginTreeFunctions();
+
 // The layer reaches no function by name.
 
 }  // namespace pelmora

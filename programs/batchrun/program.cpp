@@ -1,48 +1,55 @@
 #include "programs/batchrun/program.h"
 
-#include <map>
-
+#include "backgroundmap/register.h"
 #include "batch/batchwindow.h"
-#include "graphics/callbacks.h"
-#include "graphics/dialogs.h"
-#include "runtime/registry.h"
-#include "system/register_all.h"
-#include "vokutils/frames.h"
-#include "vokutils/undo.h"
+#include "batch/register.h"
+#include "graphics/register.h"
+#include "mainwindow/shell_register.h"
+#include "probesim/register.h"
+#include "programs/program_table.h"
+#include "vokutils/register.h"
 
 namespace pelmora {
-
-namespace {
-
-// Every layer's names that the batch program uses.
-void registerBatchProgram() {
-  registerAll();
-}
-
-}  // namespace
 
 rt::ValueList batchrun_top(const rt::ValueList&, int) {
   return {rt::Value(batchrun())};
 }
 
+const std::vector<std::string>& batchrunFunctionNames() {
+  // By subsystem. The other functions of the batch program (the trip simulation, matching,
+  // estimation and indicator stages, the shortest-path and assignment routines, the antenna
+  // geometry, most of the utility library, the preferences) are called directly by the code
+  // that uses them and have no run-time name.
+  static const std::vector<std::string> names = {
+      // The batch job manager: batchrun's local functions (the window's callbacks, its display
+      // function and the job actions); not the prepare-job dialog.
+      "emptybatch", "viewbatch", "selectjob", "deletejob", "GSM_open", "GSM_save", "execbatch",
+      "resetjob", "compdens", "indicator",
+      // The application shell.
+      "probeconstant", "windowpos", "exetimestamp_batchrun",
+      // Probe simulation, map matching and estimation.
+      "route2tt", "normflows",
+      // Background map.
+      "plot_kaart",
+      // The utility library: the layout of a window and the local functions of the frames'
+      // close buttons and of the undo buttons.
+      "vokresize", "vokframeonoff", "vokundomenu",
+      // The platform.
+      "waitbar", "title", "uigetfiles"};
+  return names;
+}
+
 rt::ProgramTable batchrunProgramTable() {
-  rt::ProgramTable t;
-  t.functions.push_back({"batchrun", 0, 1, batchrun_top});
-  // The names the layers register, read off the registry and the registry then put back as it
-  // was: the table describes the program without installing it.
-  std::map<std::string, rt::FunctionInfo> before;
-  for (const std::string& n : rt::Registry::names()) before.emplace(n, *rt::Registry::find(n));
-  registerBatchProgram();
-  for (const std::string& n : rt::Registry::names()) {
-    const rt::FunctionInfo& f = *rt::Registry::find(n);
-    if (n != "batchrun") t.functions.push_back({n, f.nargin, f.nargout, f.fn});
-  }
-  for (const std::string& n : rt::Registry::names())
-    if (!before.count(n)) rt::Registry::remove(n);
-  for (auto& [n, f] : before) rt::Registry::add(n, f.nargin, f.nargout, f.fn);
-  t.globals = {"ApplicConstantes", "constantglobals"};
-  t.modules.push_back({"registry", registerBatchProgram, {}});
-  return t;
+  return buildProgramTable(
+      {.top = {"batchrun", 0, 1, batchrun_top},
+       .registrations = {gfx::registerGraphicsFunctions, registerVokutilsFunctions,
+                         registerShellFunctions, registerOriginTreeFunctions,
+                         registerNationalOutline, registerBatchFunctions},
+       .names = batchrunFunctionNames(),
+       .globals = {"ApplicConstantes", "constantglobals"},
+       // The standard-function and graphics library: the platform's
+       // functions and the callbacks' built-ins.
+       .modules = {{"graphics", gfx::registerGraphicsFunctions, {}}}});
 }
 
 }  // namespace pelmora

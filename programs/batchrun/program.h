@@ -2,6 +2,9 @@
 // routine.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "runtime/program.h"
 #include "runtime/value.h"
 
@@ -10,9 +13,14 @@ namespace pelmora {
 // The top function: the batch window's handle as its one output.
 rt::ValueList batchrun_top(const rt::ValueList& args, int nargout);
 
-// The functions callable by name (the top function `batchrun` first), the globals
-// `ApplicConstantes` and `constantglobals`, and the start-up that registers every name the
-// program's windows and callbacks use. The prepare-job dialog is not part of it.
+// The names of the batch program's function table after the top function `batchrun`, by
+// subsystem: the batch window's local functions, the shell's constants record, placement and
+// banner, and the few lower-layer functions reached by name. Nothing of the viewer's own
+// windows and actions.
+const std::vector<std::string>& batchrunFunctionNames();
+
+// The top function `batchrun` first, then the entries of batchrunFunctionNames(); the globals
+// `ApplicConstantes` and `constantglobals`; the graphics library as the one module.
 rt::ProgramTable batchrunProgramTable();
 
 }  // namespace pelmora

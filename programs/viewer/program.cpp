@@ -1,9 +1,8 @@
 #include "programs/viewer/program.h"
 
-#include <map>
-
 #include "batch/preparejob.h"
 #include "mainwindow/viewer.h"
+#include "programs/program_table.h"
 #include "runtime/registry.h"
 #include "runtime/textscan.h"
 #include "system/register_all.h"
@@ -39,23 +38,11 @@ ValueList viewer_top(const ValueList&, int) {
 }
 
 rt::ProgramTable viewerProgramTable() {
-  rt::ProgramTable t;
-  t.functions.push_back({"viewer", 0, 0, viewer_top});
-  // The names the registrations provide, read off the registry, which is then put back as it
-  // was: the table describes the program without installing it.
-  std::map<std::string, rt::FunctionInfo> before;
-  for (const std::string& n : rt::Registry::names()) before.emplace(n, *rt::Registry::find(n));
-  registerViewerProgram();
-  for (const std::string& n : rt::Registry::names()) {
-    const rt::FunctionInfo& f = *rt::Registry::find(n);
-    if (n != "viewer") t.functions.push_back({n, f.nargin, f.nargout, f.fn});
-  }
-  for (const std::string& n : rt::Registry::names())
-    if (!before.count(n)) rt::Registry::remove(n);
-  for (auto& [n, f] : before) rt::Registry::add(n, f.nargin, f.nargout, f.fn);
-  t.globals = viewerGlobals();
-  t.modules.push_back({"registry", registerViewerProgram, {}});
-  return t;
+  return buildProgramTable({.top = {"viewer", 0, 0, viewer_top},
+                            .registrations = {registerViewerProgram},
+                            .names = {},  // every name its registrations provide
+                            .globals = viewerGlobals(),
+                            .modules = {{"registry", registerViewerProgram, {}}}});
 }
 
 }  // namespace pelmora

@@ -7,20 +7,31 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
 
+#include "backgroundmap/register.h"
 #include "batch/batchwindow.h"
 #include "batch/engine.h"
 #include "batch/jobfile.h"
+#include "batch/preparejob.h"
 #include "graphics/events.h"
 #include "graphics/qt/gui_main.h"
 #include "graphics_qt/qt_fixture.h"
 #include "kit/scratch.h"
 #include "mainwindow/banner.h"
+#include "mainwindow/register.h"
+#include "mainwindow/shell_register.h"
+#include "network/register.h"
+#include "plotting/register.h"
+#include "probesim/records.h"
+#include "probesim/register.h"
 #include "programs/batchrun/program.h"
+#include "programs/program_table.h"
 #include "runtime/registry.h"
+#include "testdata/assigned_network.h"
 #include "vokutils/undo.h"
 
 namespace {
@@ -204,6 +215,157 @@ TEST(BatchrunProgram, TheBuiltProgramPrintsItsBannerAndRunsUntilEnded) {
       << text;
   EXPECT_FALSE(std::filesystem::exists(wd.path() / "viewsettings.stt"));
   EXPECT_FALSE(std::filesystem::exists(wd.path() / "viewautosave.tmp"));
+}
+
+// The registry as it was, put back when the test ends: the program under test installs its own
+// table only.
+class RegistryAside {
+ public:
+  RegistryAside() {
+    for (const std::string& n : rt::Registry::names()) {
+      saved_.emplace(n, *rt::Registry::find(n));
+      rt::Registry::remove(n);
+    }
+  }
+  ~RegistryAside() {
+    for (const std::string& n : rt::Registry::names()) rt::Registry::remove(n);
+    for (const auto& [n, f] : saved_) rt::Registry::add(n, f.nargin, f.nargout, f.fn);
+  }
+
+ private:
+  std::map<std::string, rt::FunctionInfo> saved_;
+};
+
+std::set<std::string> tableNames(const rt::ProgramTable& t) {
+  std::set<std::string> names;
+  for (const auto& f : t.functions) names.insert(f.name);
+  return names;
+}
+
+// The names a set of registrations adds on an empty registry.
+std::set<std::string> registeredBy(std::initializer_list<void (*)()> registrations) {
+  RegistryAside aside;
+  for (void (*r)() : registrations) r();
+  const std::vector<std::string> n = rt::Registry::names();
+  return {n.begin(), n.end()};
+}
+
+TEST(BatchrunTable, HoldsTheBatchFunctionsBySubsystemAndNothingOfTheViewer) {
+  const rt::ProgramTable t = pelmora::batchrunProgramTable();
+  const std::set<std::string> names = tableNames(t);
+  const std::set<std::string> expected = {
+      // the batch job manager: batchrun and its local functions
+      "batchrun", "emptybatch", "viewbatch", "selectjob", "deletejob", "GSM_open", "GSM_save",
+      "execbatch", "resetjob", "compdens", "indicator",
+      // the application shell
+      "probeconstant", "windowpos", "exetimestamp_batchrun",
+      // probe simulation, network, background map, utility library, platform
+      "route2tt", "normflows", "plot_kaart", "vokresize", "vokframeonoff", "vokundomenu", "waitbar",
+      "title", "uigetfiles"};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names.size(), t.functions.size());
+  // The viewer's own windows and actions: what the main window, plotting, network,
+  // background-map and probe layers and the prepare-job dialog register, but the shell's
+  // constants, placement and batch banner, the outline and the origin-tree functions that the
+  // batch program shares.
+  std::set<std::string> viewerOwn =
+      registeredBy({pelmora::registerMainwindowFunctions, pelmora::registerPlottingFunctions,
+                    pelmora::registerNetworkFunctions, pelmora::registerBackgroundmapFunctions,
+                    pelmora::registerProbesimFunctions, pelmora::registerPreparejob});
+  for (const char* shared : {"probeconstant", "windowpos", "exetimestamp_batchrun", "plot_kaart",
+                             "route2tt", "normflows"})
+    viewerOwn.erase(shared);
+  for (const char* n : {"viewer", "preparejob", "zoomtool", "print2file", "dxfview", "linedit",
+                        "nw_import", "nw_assign", "nw_extract2", "WGB_save", "SIM_maketrips",
+                        "NW_dens", "exetimestamp_travone", "define_contour"})
+    EXPECT_TRUE(viewerOwn.count(n)) << n;
+  for (const std::string& n : names) EXPECT_FALSE(viewerOwn.count(n)) << n;
+  for (const auto& f : t.functions) EXPECT_TRUE(static_cast<bool>(f.entry)) << f.name;
+}
+
+TEST(BatchrunTable, ANameWithoutEntryIsRefused) {
+  const auto build = [] {
+    return pelmora::buildProgramTable({.top = {"batchrun", 0, 1, pelmora::batchrun_top},
+                                       .registrations = {pelmora::registerShellFunctions},
+                                       .names = {"probeconstant", "viewbatch"},
+                                       .globals = {},
+                                       .modules = {}});
+  };
+  // A name registered before does not count: the entries come from the registrations alone.
+  rt::Registry::add("viewbatch", 0, 0, [](const rt::ValueList&, int) { return rt::ValueList{}; });
+  const bool hadConstants = rt::Registry::has("probeconstant");
+  try {
+    build();
+    ADD_FAILURE() << "no error";
+  } catch (const rt::Error& e) {
+    EXPECT_STREQ(e.what(), "Function viewbatch has no entry for the program table.");
+  }
+  // The registry the test had is back.
+  EXPECT_TRUE(rt::Registry::has("viewbatch"));
+  EXPECT_EQ(rt::Registry::has("probeconstant"), hadConstants);
+  rt::Registry::remove("viewbatch");
+}
+
+// A job on a small assigned network, run from the window with nothing registered but the
+// program's table: every name the window's callbacks, the three stages, the network density and
+// the indicators reach resolves, and the job ends with every stage done.
+TEST_F(Batchrun, AJobRunsEndToEndOnTheProgramTableAlone) {
+  InTempDir wd;
+  RegistryAside aside;
+  const std::string job = (wd.path() / "grid.bjb").string();
+  const Value ud = Value::record({{"timeofchange", Value(0)},
+                                  {"locked", Value(1)},
+                                  {"network", assignedkit::grid3x3()},
+                                  {"siminput", pelmora::emptysiminput()},
+                                  {"cntr", Value()},
+                                  {"dxf_config", Value("nl.top")},
+                                  {"antennadata", Value()}});
+  pelmora::writeJob(job, ud, pelmora::makeBatchcommand(1, 1, 1, 731900));
+  console.clear();
+  std::set<std::string> unresolved;
+  const auto check = [&] {
+    for (gfx::Handle o : gfx::findall({}))
+      for (const char* p : {"Callback", "ResizeFcn", "CloseRequestFcn", "ButtonDownFcn"})
+        if (gfx::isprop(o, p))
+          for (const std::string& n : callbackNames(gfx::get(o, p)))
+            if (!rt::Registry::has(n) && n != "set" && n != "delete" && n != "close")
+              unresolved.insert(n);
+  };
+  // The windows the actions open (progress, reports) are looked at while they are up.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, check);
+  watch.start(5);
+  QTimer::singleShot(50, [&] {
+    const gfx::Handle h = batchWindow();
+    if (h == 0) return;
+    check();
+    Value store = gfx::get(h, "UserData");
+    store = pelmora::voksubsasgn(store, {rt::Subscript::field("jobfiles")},
+                                 Value::cellRow({Value(job)}));
+    gfx::set(h, "UserData", store);
+    const auto press = [&](const char* text) {
+      for (gfx::Handle b : gfx::findall({Value(h), Value("String"), Value(text)})) gfx::click(b);
+    };
+    press("Execute batchjob");
+    gfx::set(gfx::findByTag("batchlist", h, true).front(), "Value", Value(1));
+    press("Set network density");
+    press("Present main indicators");
+    for (gfx::Handle f : gfx::findall({Value("Type"), Value("figure")}))
+      if (f != h) gfx::deleteObject(f);
+    gfx::requestClose(h);
+  });
+  EXPECT_EQ(
+      gfx::qt::gui_main({"batchrun"}, pelmora::batchrun_top, 1, pelmora::batchrunProgramTable()),
+      0);
+  watch.stop();
+  EXPECT_TRUE(unresolved.empty()) << *unresolved.begin();
+  for (const std::string& l : console.lines())
+    EXPECT_EQ(l.find("Undefined function"), std::string::npos) << l;
+  const pelmora::Job after = pelmora::readJob(job);
+  EXPECT_EQ(pelmora::stageCode(after.batchcommand, "gentrips"), 4);
+  EXPECT_EQ(pelmora::stageCode(after.batchcommand, "matchtrips"), 4);
+  EXPECT_EQ(pelmora::stageCode(after.batchcommand, "esttime"), 4);
+  EXPECT_FALSE(after.ud.field("network").field("networkdens").isEmpty());
 }
 
 }  // namespace
