@@ -137,6 +137,394 @@ void tolvaicon(const std::string& hname) {
   }
 }
 
+namespace {
+
+// One "convex" or "affine" step of combine_solutions, in its named parts: the table of trial
+// vectors, the per-origin volumes of a combination, the feasibility test, the solve of the
+// approximated minimum and its acceptance, and the line search over the auxiliary step that
+// drives them.
+class CombineStep {
+ public:
+  CombineStep(const std::string& method, const Eigen::MatrixXd& H, const Eigen::VectorXd& y, int N,
+              double lastWeight, const SpeedFun& speedfun, const rt::Value& speeddat,
+              const Eigen::MatrixXd* Hw, Eigen::Index yRow,
+              const std::vector<std::uint64_t>* originHashes,
+              const std::vector<Eigen::MatrixXd>* originFlows, const CombineChecks* checks)
+      : method_(method),
+        H_(H),
+        y_(y),
+        speedfun_(speedfun),
+        speeddat_(speeddat),
+        Hw_(Hw),
+        originHashes_(originHashes),
+        originFlows_(originFlows),
+        checks_(checks),
+        k_(H.cols()),
+        a_(Hw ? Hw->rows() : k_),
+        yAt_(yRow >= 0 ? yRow : a_),
+        lastWeight_(lastWeight < 0 ? kFirstWeight : lastWeight),
+        bound_(1 / std::sqrt(static_cast<double>(N))),
+        W_(std::min(bound_, lastWeight_)),
+        newest_(H.col(H.cols() - 1)),
+        O_(originHashes ? originHashes->size() / static_cast<std::size_t>(a_ + 1) : 0) {
+    if (originHashes_ && O_ * static_cast<std::size_t>(a_ + 1) != originHashes_->size())
+      throw rt::Error("Matrix dimensions must agree.");
+  }
+
+  CombineResult run();
+
+ private:
+  // The minimum of the approximated objective over the table: the weights of the trial vectors
+  // (summing to 1) and their combination; wellDetermined is false when the system's condition
+  // is beyond working precision.
+  struct Solve {
+    std::vector<double> lambda;
+    Eigen::VectorXd V;
+    bool fullRank = false;
+    bool wellDetermined = true;
+  };
+
+  // The weights over the all-or-nothing solutions of history column j, y's place appended.
+  Eigen::VectorXd historyWeights(Eigen::Index j) const {
+    Eigen::VectorXd w = Eigen::VectorXd::Zero(a_ + 1);
+    if (Hw_)
+      w.head(a_) = Hw_->col(j);
+    else
+      w[j] = 1;
+    return w;
+  }
+
+  void buildTable(bool wholeHistory);
+  void dropOldest();
+  Eigen::VectorXd combine(const std::vector<double>& lambda) const;
+  Eigen::VectorXd weightsOf(const std::vector<double>& lambda) const;
+  Eigen::MatrixXd originVolumes(const std::vector<double>& lambda, bool* negative = nullptr);
+  Eigen::MatrixXd originVolumesFor(const std::vector<double>& lambda);
+  bool producible(const std::vector<double>& lambda, const Eigen::VectorXd& w);
+  Solve solve() const;
+  bool accepted(const Solve& s, const Eigen::VectorXd& Vw);
+  CombineResult finish(const std::vector<double>& lambda, Eigen::VectorXd V);
+
+  const std::string& method_;
+  const Eigen::MatrixXd& H_;
+  const Eigen::VectorXd& y_;
+  const SpeedFun& speedfun_;
+  const rt::Value& speeddat_;
+  const Eigen::MatrixXd* Hw_;
+  const std::vector<std::uint64_t>* originHashes_;
+  const std::vector<Eigen::MatrixXd>* originFlows_;
+  const CombineChecks* checks_;
+  const Eigen::Index k_;    // history columns
+  const Eigen::Index a_;    // all-or-nothing solutions the history's weights run over
+  const Eigen::Index yAt_;  // y's place among the weights
+  const double lastWeight_;
+  const double bound_;  // the largest step, 1/sqrt(N)
+  double W_;            // the step toward y of the auxiliary trial vector
+  double lower_ = 0;    // the largest step found too short
+  int searches_ = 1;
+  int rejected_ = 0;
+  int smallerSteps_ = 0;
+  const Eigen::VectorXd newest_;
+  const std::size_t O_;  // origins of the fingerprints
+
+  // The table: trial flow vectors, the routing costs at each, their weights over the
+  // all-or-nothing solutions and the history column of each (-1 for the auxiliary one).
+  std::vector<Eigen::VectorXd> Q_, C_, Qw_;
+  std::vector<int> Qsrc_;
+  int builds_ = 0;  // counts the changes of the table
+
+  std::vector<std::pair<std::uint64_t, double>> group_;
+  std::vector<std::pair<const Eigen::MatrixXd*, double>> terms_;
+  // The volumes per origin of the last tested combination serve its result.
+  Eigen::MatrixXd checkedOrigins_;
+  std::vector<double> checkedLambda_;
+  int checkedBuild_ = -1;
+};
+
+// The whole history (or its newest column) and the auxiliary vector W y + (1 - W) newest, with
+// the routing costs at each.
+void CombineStep::buildTable(bool wholeHistory) {
+  dispdump(rt::format("Approximate travel time function at stepsize = %f", W_));
+  Eigen::VectorXd aux(y_.size());
+  for (Eigen::Index l = 0; l < y_.size(); ++l) aux[l] = W_ * y_[l] + (1 - W_) * newest_[l];
+  Q_.clear();
+  Qw_.clear();
+  Qsrc_.clear();
+  ++builds_;
+  if (wholeHistory) {
+    for (Eigen::Index j = 0; j < k_; ++j) {
+      Q_.emplace_back(H_.col(j));
+      Qw_.push_back(historyWeights(j));
+      Qsrc_.push_back(static_cast<int>(j));
+    }
+  } else {
+    Q_.push_back(newest_);
+    Qw_.push_back(historyWeights(k_ - 1));
+    Qsrc_.push_back(static_cast<int>(k_ - 1));
+  }
+  Q_.push_back(std::move(aux));
+  Eigen::VectorXd auxw = (1 - W_) * historyWeights(k_ - 1);
+  auxw[yAt_] += W_;
+  Qw_.push_back(std::move(auxw));
+  Qsrc_.push_back(-1);
+  C_.assign(Q_.size(), Eigen::VectorXd());
+  for (std::size_t j = 0; j < Q_.size(); ++j) speeds(speedfun_, Q_[j], speeddat_, &C_[j], nullptr);
+}
+
+// Limits the searched space: the oldest trial vector leaves the table.
+void CombineStep::dropOldest() {
+  Q_.erase(Q_.begin());
+  C_.erase(C_.begin());
+  Qw_.erase(Qw_.begin());
+  Qsrc_.erase(Qsrc_.begin());
+  ++builds_;
+}
+
+Eigen::VectorXd CombineStep::combine(const std::vector<double>& lambda) const {
+  Eigen::VectorXd V = Eigen::VectorXd::Zero(y_.size());
+  for (Eigen::Index l = 0; l < y_.size(); ++l) {
+    double s = 0;
+    for (std::size_t j = 0; j < Q_.size(); ++j) s += Q_[j][l] * lambda[j];
+    V[l] = s;
+  }
+  return V;
+}
+
+Eigen::VectorXd CombineStep::weightsOf(const std::vector<double>& lambda) const {
+  Eigen::VectorXd w = Eigen::VectorXd::Zero(a_ + 1);
+  for (std::size_t j = 0; j < Qw_.size(); ++j) w += lambda[j] * Qw_[j];
+  return w;
+}
+
+// The volumes per origin of a combination, when the history's are given. Each origin's column
+// is summed on its own, term by term in the order of the trial vectors, so the volumes are the
+// same on any number of threads. With `negative`, the summing stops once an origin's volume is
+// below the round-off allowed and *negative is set; the result is then incomplete.
+Eigen::MatrixXd CombineStep::originVolumes(const std::vector<double>& lambda, bool* negative) {
+  const Eigen::MatrixXd& last = (*originFlows_)[static_cast<std::size_t>(k_ - 1)];
+  terms_.clear();
+  for (std::size_t j = 0; j < Qsrc_.size(); ++j) {
+    if (lambda[j] == 0) continue;
+    if (Qsrc_[j] >= 0) {
+      terms_.emplace_back(&(*originFlows_)[static_cast<std::size_t>(Qsrc_[j])], lambda[j]);
+    } else {
+      terms_.emplace_back(&originFlows_->back(), lambda[j] * W_);
+      terms_.emplace_back(&last, lambda[j] * (1 - W_));
+    }
+  }
+  Eigen::MatrixXd F(last.rows(), last.cols());
+  const std::size_t rows = static_cast<std::size_t>(last.rows());
+  const std::size_t cols = static_cast<std::size_t>(last.cols());
+  std::atomic<bool> below{false};
+  auto column = [&](std::size_t o, std::size_t) {
+    if (negative && below.load(std::memory_order_relaxed)) return;
+    double* f = F.data() + o * rows;
+    std::fill(f, f + rows, 0.0);
+    for (const auto& [X, c] : terms_) {
+      const double* x = X->data() + o * rows;
+      for (std::size_t l = 0; l < rows; ++l) f[l] += c * x[l];
+    }
+    if (negative && rows > 0 && *std::min_element(f, f + rows) < -kFeasibleFlowTol)
+      below.store(true, std::memory_order_relaxed);
+  };
+  if (rows * cols < kSerialTreeWork) {
+    for (std::size_t o = 0; o < cols; ++o) column(o, 0);
+  } else {
+    rt::parallelFor(cols, kOriginGrain, column);
+  }
+  if (negative) *negative = below.load();
+  return F;
+}
+
+Eigen::MatrixXd CombineStep::originVolumesFor(const std::vector<double>& lambda) {
+  if (checkedBuild_ == builds_ && checkedLambda_ == lambda) return std::move(checkedOrigins_);
+  return originVolumes(lambda);
+}
+
+// A combination is a flow of the trips when its weights over the all-or-nothing solutions are
+// non-negative; weights beyond the bound come from a nearly singular system whose round-off no
+// longer conserves the trips. Where the volumes per origin are kept the test is exact (each
+// origin's volumes are not negative); else, with the fingerprints, the weights of the solutions
+// that load an origin alike are summed per origin.
+bool CombineStep::producible(const std::vector<double>& lambda, const Eigen::VectorXd& w) {
+  for (double l : lambda)
+    if (!(std::abs(l) <= kMaxCombineWeight)) return false;
+  if (w.size() == 0 || w.minCoeff() >= -kFeasibleWeightTol) return true;
+  if (originFlows_) {
+    bool negative = false;
+    checkedOrigins_ = originVolumes(lambda, &negative);
+    checkedLambda_ = lambda;
+    checkedBuild_ = negative ? -1 : builds_;
+    return !negative;
+  }
+  if (!originHashes_) return false;
+  for (std::size_t o = 0; o < O_; ++o) {
+    group_.clear();
+    for (Eigen::Index i = 0; i <= a_; ++i)
+      if (w[i] != 0)
+        group_.emplace_back((*originHashes_)[static_cast<std::size_t>(i) * O_ + o], w[i]);
+    std::sort(group_.begin(), group_.end());
+    for (std::size_t g = 0; g < group_.size();) {
+      double sum = 0;
+      std::size_t e = g;
+      for (; e < group_.size() && group_[e].first == group_[g].first; ++e) sum += group_[e].second;
+      if (sum < -kFeasibleWeightTol) return false;
+      g = e;
+    }
+  }
+  return true;
+}
+
+// Weights summing to 1 are a + B f with a = e_n and B = [I; -1 ... -1]; a singular system
+// takes the maximum step, the auxiliary vector.
+CombineStep::Solve CombineStep::solve() const {
+  const std::size_t n = Q_.size();
+  std::vector<Eigen::VectorXd> D(n - 1);
+  for (std::size_t j = 0; j + 1 < n; ++j) D[j] = Q_[j] - Q_[n - 1];
+  Eigen::MatrixXd G(n - 1, n);
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    for (std::size_t k = 0; k < n; ++k) G(i, k) = dot(D[i], C_[k]);
+  Eigen::MatrixXd K(n - 1, n - 1);
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    for (std::size_t j = 0; j + 1 < n; ++j) K(i, j) = G(i, j) - G(i, n - 1);
+  Solve s;
+  s.lambda.assign(n, 0.0);
+  s.fullRank = rt::rank(K) == static_cast<long>(n - 1);
+  if (s.fullRank) {
+    const Eigen::VectorXd f = -(rt::inv(K) * G.col(n - 1));
+    double sum = 0;
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      s.lambda[j] = f[j];
+      sum += f[j];
+    }
+    s.lambda[n - 1] = 1 - sum;
+    s.V = combine(s.lambda);
+  } else {
+    dispdump("Travel time remains constant in search direction, apply maximum step");
+    s.lambda[n - 1] = 1;
+    s.V = Q_[n - 1];
+  }
+  if (s.fullRank && n > 2) {
+    const Eigen::VectorXd sv = Eigen::JacobiSVD<Eigen::MatrixXd>(K).singularValues();
+    s.wellDetermined = sv(0) <= kMaxCondition * sv(sv.size() - 1);
+  }
+  return s;
+}
+
+// The tests a solved minimum must pass, each reported when it fails: a well-determined system,
+// the method's sign rule, a flow of the trips, and the checks.
+bool CombineStep::accepted(const Solve& s, const Eigen::VectorXd& Vw) {
+  if (!s.fullRank) return false;
+  if (!s.wellDetermined) {
+    dispdump(
+        "Minimum of 2nd order approximated objective function is ill-determined: the trial "
+        "flow vectors are dependent (condition beyond working precision).");
+    return false;
+  }
+  if (method_ == "convex") {
+    if (*std::min_element(s.lambda.begin(), s.lambda.end()) < 0) {
+      dispdump("Minimum of 2nd order approximated objective function implies negative weights.");
+      return false;
+    }
+  } else if (s.V.size() > 0 && s.V.minCoeff() < 0) {
+    dispdump("Minimum of 2nd order approximated objective function implies negative link flows.");
+    return false;
+  }
+  if (!producible(s.lambda, Vw)) {
+    dispdump(
+        "Minimum of 2nd order approximated objective function is not a flow of the trip "
+        "matrix (negative or unbounded weights of all-or-nothing solutions).");
+    return false;
+  }
+  if (checks_ && !meetsFlowChecks(*checks_, s.V)) {
+    dispdump(
+        "Minimum of 2nd order approximated objective function is not a flow of the trip "
+        "matrix (node balance, or cost below the bound of an earlier iterate).");
+    return false;
+  }
+  return true;
+}
+
+CombineResult CombineStep::finish(const std::vector<double>& lambda, Eigen::VectorXd V) {
+  const double last = lambda.back();
+  double w = W_ * last;
+  dispdump(rt::format("Weight of last auxiliary solution: %f", w));
+  if (last >= 1) w *= kFullStepBoost;
+  CombineResult res{std::move(V), rejected_, w, weightsOf(lambda), {}};
+  if (originFlows_) res.originFlows = originVolumesFor(lambda);
+  return res;
+}
+
+// The line search: an accepted minimum ends the step; a rejected one first shrinks the table to
+// the newest column and the auxiliary vector, then moves the auxiliary step by the sign and
+// size of its weight.
+CombineResult CombineStep::run() {
+  buildTable(true);
+  for (;;) {
+    Solve s = solve();
+    const std::size_t n = s.lambda.size();
+    const Eigen::VectorXd Vw = weightsOf(s.lambda);
+    const bool solveFeasible = accepted(s, Vw);
+    if (solveFeasible) return finish(s.lambda, std::move(s.V));
+    if (n > 2) {
+      dropOldest();
+      rejected_ = 1;
+      dispdump(rt::format("Limit dimension of searched space to %d for current iteration", n - 1));
+      continue;
+    }
+    const double l2 = s.lambda[1];
+    if (l2 < 0) {
+      dispdump(rt::format("Negative weight of auxiliary solution (%f)", W_ * l2));
+      dispdump("Repeat current iteration with smaller stepsize");
+      W_ = W_ / kShrink;
+      W_ = (kTowardsLower * lower_ + W_) / (kTowardsLower + 1);
+      buildTable(false);
+      ++smallerSteps_;
+      // W tends to 0.8 times a positive lower limit and need not get within precision, so the
+      // repetitions are also counted.
+      if ((Q_[0] - Q_[1]).cwiseAbs().maxCoeff() < kFlowPrecision ||
+          smallerSteps_ >= kMaxSmallerSteps) {
+        dispdump("Flow vector determined within working precision (max 0.1 abs. difference)");
+        // The solve extrapolated away from y; unless its flow is still one of the trips, the
+        // step is a zero step from the newest iterate.
+        if (solveFeasible ||
+            (producible(s.lambda, Vw) && (!checks_ || meetsFlowChecks(*checks_, s.V)))) {
+          CombineResult res{std::move(s.V), rejected_, lastWeight_, Vw, {}};
+          if (originFlows_) res.originFlows = originVolumesFor(s.lambda);
+          return res;
+        }
+        CombineResult res{newest_, rejected_, lastWeight_, historyWeights(k_ - 1), {}};
+        if (originFlows_) res.originFlows = (*originFlows_)[static_cast<std::size_t>(k_ - 1)];
+        return res;
+      }
+      continue;
+    }
+    if (l2 >= 1) {
+      dispdump(rt::format("Weight of auxiliary solution larger then 1  (%f)", W_ * l2));
+      if (searches_ > kMaxLargerSteps) {
+        dispdump("Maximum number of repititions within current iteration reached");
+        const std::vector<double> aux = {0, 1};
+        return finish(aux, combine(aux));
+      }
+      dispdump("Repeat current iteration with larger stepsize");
+      lower_ = W_;
+      W_ = kGrow * W_;
+      if (W_ > bound_) {
+        W_ = bound_;
+        searches_ = kMaxLargerSteps;
+      }
+      buildTable(false);
+      ++searches_;
+      continue;
+    }
+    dispdump("WARNING ROUNDOFF ERRORS, DO MSA STEP");
+    const std::vector<double> aux = {0, 1};
+    return finish(aux, combine(aux));
+  }
+}
+
+}  // namespace
+
 CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd& H,
                                 const Eigen::VectorXd& y, int N, double lastWeight,
                                 const SpeedFun& speedfun, const rt::Value& speeddat,
@@ -148,294 +536,11 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
     throw rt::Error("Matrix dimensions must agree.");
   if (H.cols() < 1) throw rt::Error("Index exceeds matrix dimensions.");
   if (Hw && Hw->cols() != H.cols()) throw rt::Error("Matrix dimensions must agree.");
-  // The history's weights over the all-or-nothing solutions, y appended as the last of them.
-  const Eigen::Index k = H.cols();
-  const Eigen::Index a = Hw ? Hw->rows() : k;
+  const Eigen::Index a = Hw ? Hw->rows() : H.cols();
   if (yRow >= a) throw rt::Error("Index exceeds matrix dimensions.");
-  const Eigen::Index yAt = yRow >= 0 ? yRow : a;  // y's place among the weights
-  auto historyWeights = [&](Eigen::Index j) {
-    Eigen::VectorXd w = Eigen::VectorXd::Zero(a + 1);
-    if (Hw)
-      w.head(a) = Hw->col(j);
-    else
-      w[j] = 1;
-    return w;
-  };
-  if (lastWeight < 0) lastWeight = kFirstWeight;
-  const double bound = 1 / std::sqrt(static_cast<double>(N));
-  double W = std::min(bound, lastWeight);
-  double lower = 0;
-  int searches = 1;
-  int rejected = 0;
-  int smallerSteps = 0;
-  const Eigen::VectorXd newest = H.col(H.cols() - 1);
-
-  // The table: trial flow vectors and the routing costs at each.
-  std::vector<Eigen::VectorXd> Q, C, Qw;
-  std::vector<int> Qsrc;  // the history column of each trial vector, -1 for the auxiliary one
-  int builds = 0;         // counts the changes of the table
-  auto build = [&](bool wholeHistory) {
-    dispdump(rt::format("Approximate travel time function at stepsize = %f", W));
-    Eigen::VectorXd aux(y.size());
-    for (Eigen::Index l = 0; l < y.size(); ++l) aux[l] = W * y[l] + (1 - W) * newest[l];
-    Q.clear();
-    Qw.clear();
-    Qsrc.clear();
-    ++builds;
-    if (wholeHistory) {
-      for (Eigen::Index j = 0; j < k; ++j) {
-        Q.emplace_back(H.col(j));
-        Qw.push_back(historyWeights(j));
-        Qsrc.push_back(static_cast<int>(j));
-      }
-    } else {
-      Q.push_back(newest);
-      Qw.push_back(historyWeights(k - 1));
-      Qsrc.push_back(static_cast<int>(k - 1));
-    }
-    Q.push_back(std::move(aux));
-    Eigen::VectorXd auxw = (1 - W) * historyWeights(k - 1);
-    auxw[yAt] += W;
-    Qw.push_back(std::move(auxw));
-    Qsrc.push_back(-1);
-    C.assign(Q.size(), Eigen::VectorXd());
-    for (std::size_t j = 0; j < Q.size(); ++j) speeds(speedfun, Q[j], speeddat, &C[j], nullptr);
-  };
-  auto combine = [&](const std::vector<double>& lambda) {
-    Eigen::VectorXd V = Eigen::VectorXd::Zero(y.size());
-    for (Eigen::Index l = 0; l < y.size(); ++l) {
-      double s = 0;
-      for (std::size_t j = 0; j < Q.size(); ++j) s += Q[j][l] * lambda[j];
-      V[l] = s;
-    }
-    return V;
-  };
-  auto weightsOf = [&](const std::vector<double>& lambda) {
-    Eigen::VectorXd w = Eigen::VectorXd::Zero(a + 1);
-    for (std::size_t j = 0; j < Qw.size(); ++j) w += lambda[j] * Qw[j];
-    return w;
-  };
-  // A combination is a flow of the trips when its weights over the all-or-nothing solutions
-  // are non-negative; weights beyond the bound come from a nearly singular system whose
-  // round-off no longer conserves the trips.
-  const std::size_t O = originHashes ? originHashes->size() / static_cast<std::size_t>(a + 1) : 0;
-  if (originHashes && O * static_cast<std::size_t>(a + 1) != originHashes->size())
-    throw rt::Error("Matrix dimensions must agree.");
-  std::vector<std::pair<std::uint64_t, double>> group;
-  // The volumes per origin of a combination, when the history's are given.
-  // Each origin's column is summed on its own, term by term in the order of the trial vectors, so
-  // the volumes are the same on any number of threads.
-  std::vector<std::pair<const Eigen::MatrixXd*, double>> terms;
-  // With `negative`, the summing stops once an origin's volume is below the round-off allowed
-  // and *negative is set; F is then incomplete.
-  auto originsOf = [&](const std::vector<double>& lambda, bool* negative = nullptr) {
-    const Eigen::MatrixXd& last = (*originFlows)[static_cast<std::size_t>(k - 1)];
-    terms.clear();
-    for (std::size_t j = 0; j < Qsrc.size(); ++j) {
-      if (lambda[j] == 0) continue;
-      if (Qsrc[j] >= 0) {
-        terms.emplace_back(&(*originFlows)[static_cast<std::size_t>(Qsrc[j])], lambda[j]);
-      } else {
-        terms.emplace_back(&originFlows->back(), lambda[j] * W);
-        terms.emplace_back(&last, lambda[j] * (1 - W));
-      }
-    }
-    Eigen::MatrixXd F(last.rows(), last.cols());
-    const std::size_t rows = static_cast<std::size_t>(last.rows());
-    const std::size_t cols = static_cast<std::size_t>(last.cols());
-    std::atomic<bool> below{false};
-    auto column = [&](std::size_t o, std::size_t) {
-      if (negative && below.load(std::memory_order_relaxed)) return;
-      double* f = F.data() + o * rows;
-      std::fill(f, f + rows, 0.0);
-      for (const auto& [X, c] : terms) {
-        const double* x = X->data() + o * rows;
-        for (std::size_t l = 0; l < rows; ++l) f[l] += c * x[l];
-      }
-      if (negative && rows > 0 && *std::min_element(f, f + rows) < -kFeasibleFlowTol)
-        below.store(true, std::memory_order_relaxed);
-    };
-    if (rows * cols < kSerialTreeWork) {
-      for (std::size_t o = 0; o < cols; ++o) column(o, 0);
-    } else {
-      rt::parallelFor(cols, kOriginGrain, column);
-    }
-    if (negative) *negative = below.load();
-    return F;
-  };
-  Eigen::MatrixXd checkedOrigins;
-  std::vector<double> checkedLambda;
-  int checkedBuild = -1;
-  // The volumes per origin of the last tested combination serve its result.
-  auto originsFor = [&](const std::vector<double>& lambda) {
-    if (checkedBuild == builds && checkedLambda == lambda) return std::move(checkedOrigins);
-    return originsOf(lambda);
-  };
-  auto producible = [&](const std::vector<double>& lambda, const Eigen::VectorXd& w) {
-    for (double l : lambda)
-      if (!(std::abs(l) <= kMaxCombineWeight)) return false;
-    if (w.size() == 0 || w.minCoeff() >= -kFeasibleWeightTol) return true;
-    // Exact where the volumes per origin are kept: each origin's volumes are not negative.
-    if (originFlows) {
-      bool negative = false;
-      checkedOrigins = originsOf(lambda, &negative);
-      checkedLambda = lambda;
-      checkedBuild = negative ? -1 : builds;
-      return !negative;
-    }
-    if (!originHashes) return false;
-    // Per origin: the weights of the solutions that load it alike, summed.
-    for (std::size_t o = 0; o < O; ++o) {
-      group.clear();
-      for (Eigen::Index i = 0; i <= a; ++i)
-        if (w[i] != 0)
-          group.emplace_back((*originHashes)[static_cast<std::size_t>(i) * O + o], w[i]);
-      std::sort(group.begin(), group.end());
-      for (std::size_t g = 0; g < group.size();) {
-        double sum = 0;
-        std::size_t e = g;
-        for (; e < group.size() && group[e].first == group[g].first; ++e) sum += group[e].second;
-        if (sum < -kFeasibleWeightTol) return false;
-        g = e;
-      }
-    }
-    return true;
-  };
-  auto finish = [&](const std::vector<double>& lambda, Eigen::VectorXd V) {
-    const double last = lambda.back();
-    double w = W * last;
-    dispdump(rt::format("Weight of last auxiliary solution: %f", w));
-    if (last >= 1) w *= kFullStepBoost;
-    CombineResult res{std::move(V), rejected, w, weightsOf(lambda), {}};
-    if (originFlows) res.originFlows = originsFor(lambda);
-    return res;
-  };
-
-  build(true);
-  for (;;) {
-    // Weights summing to 1 are a + B f with a = e_n and B = [I; -1 ... -1].
-    const std::size_t n = Q.size();
-    std::vector<Eigen::VectorXd> D(n - 1);
-    for (std::size_t j = 0; j + 1 < n; ++j) D[j] = Q[j] - Q[n - 1];
-    Eigen::MatrixXd G(n - 1, n);
-    for (std::size_t i = 0; i + 1 < n; ++i)
-      for (std::size_t k = 0; k < n; ++k) G(i, k) = dot(D[i], C[k]);
-    Eigen::MatrixXd K(n - 1, n - 1);
-    for (std::size_t i = 0; i + 1 < n; ++i)
-      for (std::size_t j = 0; j + 1 < n; ++j) K(i, j) = G(i, j) - G(i, n - 1);
-    std::vector<double> lambda(n, 0.0);
-    Eigen::VectorXd V;
-    bool fullRank = rt::rank(K) == static_cast<long>(n - 1);
-    if (fullRank) {
-      const Eigen::VectorXd f = -(rt::inv(K) * G.col(n - 1));
-      double sum = 0;
-      for (std::size_t j = 0; j + 1 < n; ++j) {
-        lambda[j] = f[j];
-        sum += f[j];
-      }
-      lambda[n - 1] = 1 - sum;
-      V = combine(lambda);
-    } else {
-      dispdump("Travel time remains constant in search direction, apply maximum step");
-      lambda[n - 1] = 1;
-      V = Q[n - 1];
-    }
-    bool feasible = true;
-    if (fullRank && n > 2) {
-      const Eigen::VectorXd sv = Eigen::JacobiSVD<Eigen::MatrixXd>(K).singularValues();
-      if (!(sv(0) <= kMaxCondition * sv(sv.size() - 1))) {
-        dispdump(
-            "Minimum of 2nd order approximated objective function is ill-determined: the trial "
-            "flow vectors are dependent (condition beyond working precision).");
-        feasible = false;
-      }
-    }
-    if (fullRank && feasible) {
-      if (method == "convex") {
-        if (*std::min_element(lambda.begin(), lambda.end()) < 0) {
-          dispdump(
-              "Minimum of 2nd order approximated objective function implies negative weights.");
-          feasible = false;
-        }
-      } else if (V.size() > 0 && V.minCoeff() < 0) {
-        dispdump(
-            "Minimum of 2nd order approximated objective function implies negative link flows.");
-        feasible = false;
-      }
-    }
-    const Eigen::VectorXd Vw = weightsOf(lambda);
-    if (fullRank && feasible && !producible(lambda, Vw)) {
-      dispdump(
-          "Minimum of 2nd order approximated objective function is not a flow of the trip "
-          "matrix (negative or unbounded weights of all-or-nothing solutions).");
-      feasible = false;
-    }
-    if (fullRank && feasible && checks && !meetsFlowChecks(*checks, V)) {
-      dispdump(
-          "Minimum of 2nd order approximated objective function is not a flow of the trip "
-          "matrix (node balance, or cost below the bound of an earlier iterate).");
-      feasible = false;
-    }
-    const bool solveFeasible = fullRank && feasible;
-    if (solveFeasible) return finish(lambda, std::move(V));
-    if (n > 2) {
-      Q.erase(Q.begin());
-      C.erase(C.begin());
-      Qw.erase(Qw.begin());
-      Qsrc.erase(Qsrc.begin());
-      ++builds;
-      rejected = 1;
-      dispdump(rt::format("Limit dimension of searched space to %d for current iteration", n - 1));
-      continue;
-    }
-    const double l2 = lambda[1];
-    if (l2 < 0) {
-      dispdump(rt::format("Negative weight of auxiliary solution (%f)", W * l2));
-      dispdump("Repeat current iteration with smaller stepsize");
-      W = W / kShrink;
-      W = (kTowardsLower * lower + W) / (kTowardsLower + 1);
-      build(false);
-      ++smallerSteps;
-      // W tends to 0.8 times a positive lower limit and need not get within precision, so the
-      // repetitions are also counted.
-      if ((Q[0] - Q[1]).cwiseAbs().maxCoeff() < kFlowPrecision ||
-          smallerSteps >= kMaxSmallerSteps) {
-        dispdump("Flow vector determined within working precision (max 0.1 abs. difference)");
-        // The solve extrapolated away from y; unless its flow is still one of the trips, the
-        // step is a zero step from the newest iterate.
-        if (solveFeasible || (producible(lambda, Vw) && (!checks || meetsFlowChecks(*checks, V)))) {
-          CombineResult res{std::move(V), rejected, lastWeight, Vw, {}};
-          if (originFlows) res.originFlows = originsFor(lambda);
-          return res;
-        }
-        CombineResult res{newest, rejected, lastWeight, historyWeights(k - 1), {}};
-        if (originFlows) res.originFlows = (*originFlows)[static_cast<std::size_t>(k - 1)];
-        return res;
-      }
-      continue;
-    }
-    if (l2 >= 1) {
-      dispdump(rt::format("Weight of auxiliary solution larger then 1  (%f)", W * l2));
-      if (searches > kMaxLargerSteps) {
-        dispdump("Maximum number of repititions within current iteration reached");
-        const std::vector<double> aux = {0, 1};
-        return finish(aux, combine(aux));
-      }
-      dispdump("Repeat current iteration with larger stepsize");
-      lower = W;
-      W = kGrow * W;
-      if (W > bound) {
-        W = bound;
-        searches = kMaxLargerSteps;
-      }
-      build(false);
-      ++searches;
-      continue;
-    }
-    dispdump("WARNING ROUNDOFF ERRORS, DO MSA STEP");
-    const std::vector<double> aux = {0, 1};
-    return finish(aux, combine(aux));
-  }
+  return CombineStep(method, H, y, N, lastWeight, speedfun, speeddat, Hw, yRow, originHashes,
+                     originFlows, checks)
+      .run();
 }
 
 UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::Value& ndsIn,
