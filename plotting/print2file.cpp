@@ -270,8 +270,17 @@ void print2file_exit(const Value& obj, gfx::Handle hfig) {
 
 }  // namespace print2file_detail
 
-gfx::Handle print2file(const ValueList& args) {
-  using namespace print2file_detail;
+namespace {
+
+using namespace print2file_detail;
+
+// The dialog's controls by name, in the order of the "handles" record.
+using Handles = std::vector<std::pair<std::string, Value>>;
+
+// The figure to print: print2file() and print2file(obj, event) the current figure,
+// print2file(hfig) that one, print2file(obj, event, hfig) the third; a print dialog stands for
+// the figure it prints.
+gfx::Handle printedFigure(const ValueList& args) {
   gfx::Handle hfig = 0;
   if (args.size() == 1)
     hfig = args[0].scalarValue();
@@ -287,50 +296,39 @@ gfx::Handle print2file(const ValueList& args) {
     if (w.isEmpty() || !gfx::ishandle(w.scalarValue())) throw rt::Error("Invalid figure handle");
     hfig = w.scalarValue();
   }
+  return hfig;
+}
 
-  for (gfx::Handle h : gfx::findByTag(kTag, 0, true))
-    if (gfx::ishandle(h)) gfx::deleteObject(h);
+// ---- building: the window, its frames and controls ---------------------------------------------
 
-  const Value C = cnst();
-  const gfx::Handle fig =
-      gfx::figure({Value("Tag"),
-                   Value(kTag),
-                   Value("Name"),
-                   Value("Print menu"),
-                   Value("Units"),
-                   Value("pixels"),
-                   Value("Resize"),
-                   Value("off"),
-                   Value("WindowStyle"),
-                   Value("modal"),
-                   Value("MenuBar"),
-                   Value("none"),
-                   Value("NumberTitle"),
-                   Value("off"),
-                   Value("Color"),
-                   C.field("FRAMECOLOR"),
-                   Value("PaperPositionMode"),
-                   Value("auto"),
-                   Value("DeleteFcn"),
-                   cb("print2file/print2file_exit",
-                      [](const ValueList& a) { print2file_exit(a.at(0), a.at(2).scalarValue()); },
-                      {Value(hfig)})});
+gfx::Handle buildWindow(const Value& C, gfx::Handle hfig) {
+  return gfx::figure(
+      {Value("Tag"),
+       Value(kTag),
+       Value("Name"),
+       Value("Print menu"),
+       Value("Units"),
+       Value("pixels"),
+       Value("Resize"),
+       Value("off"),
+       Value("WindowStyle"),
+       Value("modal"),
+       Value("MenuBar"),
+       Value("none"),
+       Value("NumberTitle"),
+       Value("off"),
+       Value("Color"),
+       C.field("FRAMECOLOR"),
+       Value("PaperPositionMode"),
+       Value("auto"),
+       Value("DeleteFcn"),
+       cb("print2file/print2file_exit",
+          [](const ValueList& a) { print2file_exit(a.at(0), a.at(2).scalarValue()); },
+          {Value(hfig)})});
+}
 
-  const Settings s = initopt(C);
-  const Value paint = cb("print2file/paint_all", [](const ValueList& a) { paint_all(a.at(0)); });
-  gfx::setappdata(fig, "undodata",
-                  vokundoobj(Value::record({{"opt", s.opt}}), {Value("displayfunction"), paint}));
-  gfx::setappdata(fig, "printwindow", Value(hfig));
-
-  std::vector<std::pair<std::string, Value>> hand;
-  auto keep = [&](const char* k, gfx::Handle h) { hand.emplace_back(k, Value(h)); };
-
-  const gfx::Handle main_frame =
-      vokcreateframe(fig, {Value("splithor"), Value(0), Value("pixelsize"), Value::row({NAN, NAN}),
-                           Value("normsize"), Value::row({1, 1})});
-
-  // Top frame: the mode and the general options.
-  const gfx::Handle top = plainFrame(main_frame, 1);
+// The mode radio buttons ("Bewerking").
+void buildModeFrame(gfx::Handle fig, const Value& C, gfx::Handle top, Handles& hand) {
   const gfx::Handle fmode = titled(top, C, "Bewerking", 1).scalarValue();
   const Value radio = C.field("RADIOPROPS");
   const std::vector<std::string> modes = C.field("modes").charRows();
@@ -350,10 +348,13 @@ gfx::Handle print2file(const ValueList& args) {
     link(hr[m - 1], fmode, k + 1, 1);
   }
   vokarrange(fmode, {Value("VMARGE"), Value(6)});
-  keep("filetype1", hr[0]);
-  keep("filetype2", hr[1]);
-  keep("filetype3", hr[2]);
+  hand.emplace_back("filetype1", Value(hr[0]));
+  hand.emplace_back("filetype2", Value(hr[1]));
+  hand.emplace_back("filetype3", Value(hr[2]));
+}
 
+// The general options ("Opties"): resolution method and resolution, renderer, GUI elements.
+void buildOptionsFrame(gfx::Handle fig, const Value& C, gfx::Handle top, Handles& hand) {
   const gfx::Handle fopt = titled(top, C, "Opties", 5).scalarValue();
   const Value text = C.field("TEXTPROPS");
   auto label = [&](const char* s, double r, double c) {
@@ -396,12 +397,15 @@ gfx::Handle print2file(const ValueList& args) {
                Value("Toon of verberg interface elementen"), Value("Callback"), updateCb("gui")});
   link(hgui, fopt, 2, 4);
   vokarrange(fopt, {Value("VMARGE"), Value(6)});
-  keep("resm", hresm);
-  keep("resolutie", hres);
-  keep("rendm", hrend);
-  keep("gui", hgui);
+  hand.emplace_back("resm", Value(hresm));
+  hand.emplace_back("resolutie", Value(hres));
+  hand.emplace_back("rendm", Value(hrend));
+  hand.emplace_back("gui", Value(hgui));
+}
 
-  // The copy buttons.
+// The copy buttons ("Kopieren naar klembord").
+void buildCopyFrame(gfx::Handle fig, const Value& C, gfx::Handle main_frame, gfx::Handle hfig,
+                    Handles& hand) {
   const gfx::Handle cl_frame = titled(main_frame, C, "Kopieren naar klembord", 3,
                                       {Value("pixelsize"), Value::row({NAN, NAN})})
                                    .scalarValue();
@@ -424,9 +428,11 @@ gfx::Handle print2file(const ValueList& args) {
     link(b, clinner, 1, k + 1, {Value("pixelpos"), Value::row({0, 0, 0, h + 17})});
   }
   vokarrange(clinner, {Value("HEQUAL"), Value(1)});
-  keep("cl_frame", cl_frame);
+  hand.emplace_back("cl_frame", Value(cl_frame));
+}
 
-  // The driver and format lists.
+// The driver and format lists.
+void buildListFrames(gfx::Handle fig, const Value& C, gfx::Handle main_frame, Handles& hand) {
   const Value textH = C.field("TEXTHPROPS");
   const char* listNames[] = {"pd", "gf"};
   const char* listRowsOf[] = {"f_pr", "f_xp"};
@@ -439,24 +445,24 @@ gfx::Handle print2file(const ValueList& args) {
         {Value("String"), listRows(C, listRowsOf[k]), Value("Callback"), updateCb(listNames[k])});
     link(hl, fr, 2, 1);
     vokarrange(fr, {Value("VMARGE"), Value(0)});
-    keep(listNames[k], hl);
-    keep(k == 0 ? "pd_frame" : "gf_frame", fr);
+    hand.emplace_back(listNames[k], Value(hl));
+    hand.emplace_back(k == 0 ? "pd_frame" : "gf_frame", Value(fr));
   }
   // Keep the record's field order: cl_frame after gui, then pd, pd_frame, gf, gf_frame.
-  {
-    std::vector<std::pair<std::string, Value>> ordered;
-    for (const char* k : {"filetype1", "filetype2", "filetype3", "resm", "resolutie", "rendm",
-                          "gui", "cl_frame", "pd", "pd_frame", "gf", "gf_frame"})
-      for (const auto& e : hand)
-        if (e.first == k) ordered.push_back(e);
-    hand = ordered;
-  }
+  Handles ordered;
+  for (const char* k : {"filetype1", "filetype2", "filetype3", "resm", "resolutie", "rendm", "gui",
+                        "cl_frame", "pd", "pd_frame", "gf", "gf_frame"})
+    for (const auto& e : hand)
+      if (e.first == k) ordered.push_back(e);
+  hand = ordered;
+}
 
-  // PostScript and figure options side by side.
+// PostScript and figure options side by side.
+void buildOptionBoxes(gfx::Handle fig, const Value& C, gfx::Handle main_frame, Handles& hand) {
   const gfx::Handle middle = plainFrame(main_frame, 4);
   const gfx::Handle ps_frame =
       titled(middle, C, "Postscript & Ghostscript opties", 1).scalarValue();
-  keep("ps_frame", ps_frame);
+  hand.emplace_back("ps_frame", Value(ps_frame));
   const Value check = C.field("CHECKPROPS");
   const struct {
     const char* field;
@@ -473,7 +479,7 @@ gfx::Handle print2file(const ValueList& args) {
                                   {Value("String"), Value(b.label), Value("TooltipString"),
                                    Value(b.tip), Value("Callback"), updateCb(b.field)});
     link(h, ps_frame, b.row, b.col);
-    keep(b.field, h);
+    hand.emplace_back(b.field, Value(h));
   }
   vokarrange(ps_frame, {Value("VMARGE"), Value(5)});
   const gfx::Handle figopt =
@@ -492,11 +498,14 @@ gfx::Handle print2file(const ValueList& args) {
                 {Value("String"), Value(figboxes[k].label), Value("TooltipString"),
                  Value(figboxes[k].tip), Value("Callback"), updateCb(figboxes[k].field)});
     link(h, figopt, k + 1, 1);
-    keep(figboxes[k].field, h);
+    hand.emplace_back(figboxes[k].field, Value(h));
   }
   vokarrange(figopt, {Value("VMARGE"), Value(5)});
+}
 
-  // The buttons.
+// Cancel, restore the defaults, print.
+void buildButtons(gfx::Handle fig, const Value& C, gfx::Handle main_frame, Handles& hand) {
+  const Value push = C.field("PUSHPROPS");
   const gfx::Handle bframe =
       plainFrame(main_frame, 6, {Value("minmarges"), Value::row({0, 10, 0, 0})});
   const gfx::Handle binner = plainFrame(bframe, 6);
@@ -514,12 +523,57 @@ gfx::Handle print2file(const ValueList& args) {
                cb("print2file/print_cmd", [](const ValueList& a) { print_cmd(a.at(0)); })});
   link(printbut, binner, 1, 3);
   vokarrange(binner, {Value("HEQUAL"), Value(1)});
-  keep("printbut", printbut);
-  keep("main_frame", main_frame);
+  hand.emplace_back("printbut", Value(printbut));
+}
 
+// Every frame and control of the dialog, top to bottom.
+Handles buildControls(gfx::Handle fig, const Value& C, gfx::Handle hfig) {
+  Handles hand;
+  const gfx::Handle main_frame =
+      vokcreateframe(fig, {Value("splithor"), Value(0), Value("pixelsize"), Value::row({NAN, NAN}),
+                           Value("normsize"), Value::row({1, 1})});
+  // Top frame: the mode and the general options.
+  const gfx::Handle top = plainFrame(main_frame, 1);
+  buildModeFrame(fig, C, top, hand);
+  buildOptionsFrame(fig, C, top, hand);
+  buildCopyFrame(fig, C, main_frame, hfig, hand);
+  buildListFrames(fig, C, main_frame, hand);
+  buildOptionBoxes(fig, C, main_frame, hand);
+  buildButtons(fig, C, main_frame, hand);
+  hand.emplace_back("main_frame", Value(main_frame));
+  return hand;
+}
+
+// ---- binding: the settings store and the figure printed ----------------------------------------
+
+// The settings as read (or the defaults) in the dialog's undo store, repainted by paint_all,
+// and the figure the dialog prints.
+void bindSettings(gfx::Handle fig, const Value& C, gfx::Handle hfig) {
+  const Settings s = initopt(C);
+  const Value paint = cb("print2file/paint_all", [](const ValueList& a) { paint_all(a.at(0)); });
+  gfx::setappdata(fig, "undodata",
+                  vokundoobj(Value::record({{"opt", s.opt}}), {Value("displayfunction"), paint}));
+  gfx::setappdata(fig, "printwindow", Value(hfig));
+}
+
+// ---- showing: layout, the handles record and the first paint -----------------------------------
+
+void showDialog(gfx::Handle fig, const Handles& hand) {
   vokresize(fig);
   gfx::setappdata(fig, "handles", Value::record(hand));
   paint_all(gfx::getappdata(fig, "undodata").field("data"));
+}
+
+}  // namespace
+
+gfx::Handle print2file(const ValueList& args) {
+  const gfx::Handle hfig = printedFigure(args);
+  for (gfx::Handle h : gfx::findByTag(kTag, 0, true))
+    if (gfx::ishandle(h)) gfx::deleteObject(h);
+  const Value C = cnst();
+  const gfx::Handle fig = buildWindow(C, hfig);
+  bindSettings(fig, C, hfig);
+  showDialog(fig, buildControls(fig, C, hfig));
   return fig;
 }
 
