@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 
+#include "runtime/files.h"
 #include "runtime/matfile.h"
 #include "runtime/text_codec.h"
 #include "vokutils/console_log.h"
@@ -110,22 +111,43 @@ rt::Value readstr(std::string_view fname, double n) {
   return rt::Value::charMatrix(rows);
 }
 
+namespace {
+
+// Whether `name` could be opened for writing: an existing file that may be written, or a new
+// name in a directory that may be written. Nothing is created or changed.
+bool writableName(const std::string& name) {
+  const std::string dest = rt::writeDestination(name);
+  struct stat st {};
+  if (::stat(dest.c_str(), &st) == 0)
+    return !S_ISDIR(st.st_mode) && ::access(dest.c_str(), W_OK) == 0;
+  const std::string dir = rt::fileparts(dest).dir;
+  const std::string d = dir.empty() ? "." : dir;
+  return ::stat(d.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::access(d.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
 void writestr(std::string_view fname, const rt::Value& str) {
-  std::ofstream out{std::string(fname), std::ios::binary | std::ios::trunc};
-  if (!out) throw rt::Error("File " + std::string(fname) + " could not be opened for writing");
-  if (str.isEmpty()) return;
-  std::vector<std::string> rows;
-  if (str.isChar()) {
-    rows = str.charRows();
-  } else {
-    for (std::size_t i = 0; i < str.rows(); ++i) {
-      std::u16string row;
-      for (std::size_t j = 0; j < str.cols(); ++j)
-        row.push_back(static_cast<char16_t>(str.numAt0(j * str.rows() + i)));
-      rows.push_back(rt::u16ToUtf8(row));
+  const std::string name(fname);
+  if (!writableName(name)) throw rt::Error("File " + name + " could not be opened for writing");
+  std::string text;
+  if (!str.isEmpty()) {
+    std::vector<std::string> rows;
+    if (str.isChar()) {
+      rows = str.charRows();
+    } else {
+      for (std::size_t i = 0; i < str.rows(); ++i) {
+        std::u16string row;
+        for (std::size_t j = 0; j < str.cols(); ++j)
+          row.push_back(static_cast<char16_t>(str.numAt0(j * str.rows() + i)));
+        rows.push_back(rt::u16ToUtf8(row));
+      }
     }
+    for (const auto& r : rows) text += trimRight(r) + "   \r\n";
   }
-  for (const auto& r : rows) out << trimRight(r) << "   \r\n";
+  // Through a temporary and one rename: a write that fails (a full disk) keeps the old file.
+  rt::writeFileAtomic(name, text);
 }
 
 int runmode() {

@@ -41,7 +41,9 @@ rt::Value readstr(std::string_view fname, double n = std::numeric_limits<double>
 
 // Writes the rows of a character matrix, each without its trailing white space and followed by
 // three blanks and CR LF, replacing the file's contents. Raises "File %s could not be opened for
-// writing".
+// writing" for a name that cannot be written (nothing is written then). The file is replaced in
+// one step through a temporary beside it: a write that fails part-way (a full disk, a file-size
+// limit) raises "Cannot write file %s: %s" with the system's reason and keeps the old file.
 void writestr(std::string_view fname, const rt::Value& str);
 
 // 0 when "compile.log" can be opened for reading in the working directory, else 1.

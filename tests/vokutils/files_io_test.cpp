@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/file_limit.h"
 #include "kit/scratch.h"
 #include "vokutils/files.h"
 
@@ -101,6 +102,39 @@ TEST_F(FilesTest, WritestrEndsEveryLineWithThreeBlanksAndCrLf) {
     EXPECT_EQ(std::string(e.what()),
               "File " + path("no/such/dir.txt") + " could not be opened for writing");
   }
+}
+
+TEST_F(FilesTest, WritestrOnAFullDiskRaisesAndKeepsTheOldFile) {
+  write("flows.txt", "previous contents");
+  std::vector<std::string> rows(2000, std::string(60, '7'));
+  const Value big = Value::charMatrix(rows);
+  for (std::size_t limit : {std::size_t{1}, std::size_t{4096}, std::size_t{100000}}) {
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(testkit::errorUnderFileLimit(limit, [&] { writestr(path("flows.txt"), big); }),
+              "Cannot write file " + path("flows.txt") + ": File too large");
+    EXPECT_EQ(read("flows.txt"), "previous contents");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 1u);  // no temporary left beside it
+  }
+  EXPECT_EQ(testkit::errorUnderFileLimit(1 << 24, [&] { writestr(path("flows.txt"), big); }),
+            "(no error)");
+  EXPECT_EQ(read("flows.txt").size(), 2000u * 65u);
+  // A name that cannot be written at all keeps its own message and leaves the file alone.
+  ASSERT_EQ(::chmod(path("flows.txt").c_str(), 0444), 0);
+  if (::geteuid() != 0) {
+    try {
+      writestr(path("flows.txt"), Value("x"));
+      FAIL();
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "File " + path("flows.txt") + " could not be opened for writing");
+    }
+    EXPECT_EQ(read("flows.txt").size(), 2000u * 65u);
+  }
+  fs::create_directory(path("adir"));
+  EXPECT_THROW(writestr(path("adir"), Value("x")), rt::Error);
+  EXPECT_TRUE(fs::is_directory(path("adir")));
 }
 
 TEST_F(FilesTest, RunmodeLooksForCompileLogInTheWorkingDirectory) {
