@@ -90,10 +90,11 @@ std::vector<std::string> batchlistRows(const Value& joblist) {
                                 stageText(stageCode(bc, "gentrips")),
                                 stageText(stageCode(bc, "matchtrips")),
                                 stageText(stageCode(bc, "esttime")), name));
-    } catch (const rt::Error& err) {
+    } catch (const std::exception& err) {
       // One unreadable file must not hide the others: its row says so, the reason goes to
-      // the console.
-      rt::Console::line(err.message());
+      // the console. Whatever a reader throws (not only the run-time's error) ends here.
+      const auto* e = dynamic_cast<const rt::Error*>(&err);
+      rt::Console::line(e ? e->message() : std::string(err.what()));
       rows.push_back("FILE NOT READABLE:" + name);
     }
   }

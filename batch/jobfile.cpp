@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/dates.h"
 #include "runtime/format.h"
 #include "runtime/matfile.h"
 #include "vokutils/files.h"
@@ -46,7 +47,10 @@ void checkBatchcommand(const Value& bc, const std::string& file) {
   }
   if (!bc.isField("time")) invalid("batchcommand", file, "time");
   const Value& t = bc.field("time");
-  if (!t.isNumeric() || t.isSparse() || !t.isScalar() || !std::isfinite(t.numAt0(0)))
+  // A time of change is a day of the years 1 to 9999, as the job list shows it.
+  static const double first = rt::datenum(1, 1, 1), end = rt::datenum(10000, 1, 1);
+  if (!t.isNumeric() || t.isSparse() || !t.isScalar() || !(t.numAt0(0) >= first) ||
+      !(t.numAt0(0) < end))
     invalid("batchcommand", file, "time");
 }
 

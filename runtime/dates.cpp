@@ -39,6 +39,11 @@ void civilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
 // Serial day number of 1 January 1970.
 constexpr long long kEpoch = 719529;
 
+// The day numbers (and years) the calendar arithmetic works on exactly and without overflow:
+// some 2.7 million million years either side of year 0, far beyond any date a file can mean.
+constexpr double kMaxSerial = 1e15;
+constexpr double kMaxYear = 2e12;
+
 double systemNow() {
   using namespace std::chrono;
   auto t = system_clock::now();
@@ -85,6 +90,12 @@ char lowerAscii(char c) {
 }  // namespace
 
 double datenum(double year, double month, double day, double hour, double minute, double second) {
+  if (std::isnan(year) || std::isnan(month)) return std::numeric_limits<double>::quiet_NaN();
+  // Years beyond the calendar's range lie beyond every day number: they saturate.
+  if (std::fabs(year) > kMaxYear || std::fabs(month) > 12 * kMaxYear)
+    return (std::fabs(year) > kMaxYear ? year : month) < 0
+               ? -std::numeric_limits<double>::infinity()
+               : std::numeric_limits<double>::infinity();
   double m = std::floor(month);
   if (m < 1) m = 1;
   double y = std::floor(year) + std::floor((m - 1) / 12);
@@ -95,7 +106,7 @@ double datenum(double year, double month, double day, double hour, double minute
 }
 
 std::array<double, 6> datevec(double serial) {
-  if (!std::isfinite(serial)) {
+  if (!std::isfinite(serial) || std::fabs(serial) > kMaxSerial) {
     double nan = std::numeric_limits<double>::quiet_NaN();
     return {nan, nan, nan, nan, nan, nan};
   }
@@ -167,6 +178,8 @@ double toc(double start) {
 
 std::string datestr(double serial, std::string_view format) {
   if (!std::isfinite(serial)) throw Error("A date must be a finite serial day number.");
+  if (std::fabs(serial) > kMaxSerial)
+    throw Error("A date must be a serial day number between -1e15 and 1e15.");
   bool millis = format.find("FFF") != std::string_view::npos;
   bool ampm =
       format.find("AM") != std::string_view::npos || format.find("PM") != std::string_view::npos;

@@ -16,11 +16,13 @@ namespace rt {
 
 // The serial day number of a date and time. Months above 12 carry into the year and months
 // below 1 count as 1; days, hours, minutes and seconds may lie outside their usual range
-// (and carry) and may have fractions.
+// (and carry) and may have fractions. A NaN year or month gives NaN; a year beyond ±2e12
+// gives ±Inf.
 double datenum(double year, double month, double day, double hour = 0, double minute = 0,
                double second = 0);
 // The date and time of a serial day number: year, month, day, hour, minute, second (seconds
-// rounded to the millisecond).
+// rounded to the millisecond). NaN for every part of a day number that is not finite or lies
+// beyond ±1e15.
 std::array<double, 6> datevec(double serial);
 
 // ---- clock and stopwatch -------------------------------------------------------------------
@@ -64,7 +66,8 @@ inline constexpr std::string_view kDayMinuteFormat = "dd/mm/yyyy HH:MM";
 // Text of a serial day number. Tokens: yyyy, yy, mmmm (January), mmm (Jan), mm (01), dddd
 // (Monday), ddd (Mon), dd (05), HH (00-23, or 01-12 with AM/PM), MM (minutes), SS, FFF
 // (milliseconds), AM or PM; everything else is copied. English names. Without FFF the time is
-// rounded to the nearest second, and minutes are shown as reached (not rounded).
+// rounded to the nearest second, and minutes are shown as reached (not rounded). Raises for a
+// day number that is not finite or lies beyond ±1e15.
 std::string datestr(double serial, std::string_view format = kDateTimeFormat);
 // The serial day number of a text written in a format with the tokens above (two-digit
 // years: 00-49 are 2000-2049, 50-99 are 1950-1999; names without regard to case; one or two

@@ -3,9 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "batch/batchwindow.h"
 #include "batch/jobfile.h"
 #include "batch_fixture.h"
 #include "kit/error_text.h"
+#include "runtime/console.h"
+#include "runtime/dates.h"
+#include "runtime/format.h"
 #include "runtime/matfile.h"
 
 namespace {
@@ -84,6 +88,16 @@ TEST(JobFile, RefusesDamagedAndForeignFiles) {
        "invalid batchcommand (field gentrips)"},
       {"time NaN", withBc(pelmora::makeBatchcommand(1, 1, 1, nan)),
        "invalid batchcommand (field time)"},
+      {"time 1e308", withBc(pelmora::makeBatchcommand(1, 1, 1, 1e308)),
+       "invalid batchcommand (field time)"},
+      {"time -1e308", withBc(pelmora::makeBatchcommand(1, 1, 1, -1e308)),
+       "invalid batchcommand (field time)"},
+      {"time 1.8e19", withBc(pelmora::makeBatchcommand(1, 1, 1, 1.8e19)),
+       "invalid batchcommand (field time)"},
+      {"time in year 0", withBc(pelmora::makeBatchcommand(1, 1, 1, 366.9)),
+       "invalid batchcommand (field time)"},
+      {"time in year 10000", withBc(pelmora::makeBatchcommand(1, 1, 1, rt::datenum(10000, 1, 1))),
+       "invalid batchcommand (field time)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,6 +109,26 @@ TEST(JobFile, RefusesDamagedAndForeignFiles) {
     EXPECT_NE(err.find(f), std::string::npos) << err;
     EXPECT_EQ(batchkit::bytes(f), before);
   }
+}
+
+TEST(JobFile, TheJobListShowsEveryJobWhateverTimeItsFileHolds) {
+  TempDir dir;
+  const std::string bad = dir.file("far.bjb"), good = dir.file("near.bjb");
+  rt::saveMat(bad, {{"ud", batchkit::workspace()},
+                    {"batchcommand", pelmora::makeBatchcommand(1, 1, 1, 1.8e19)}});
+  rt::saveMat(good,
+              {{"ud", batchkit::workspace()},
+               {"batchcommand", pelmora::makeBatchcommand(4, 1, 0, rt::datenum(9999, 12, 31))}});
+  Value list = pelmora::emptybatch();
+  list.setField("jobfiles", Value::cellRow({Value(bad), Value(good)}));
+  rt::ConsoleCapture out;
+  const std::vector<std::string> rows = pelmora::batchlistRows(list);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "FILE NOT READABLE:far");
+  EXPECT_EQ(rows[1], rt::format("%20s %9s %9s %9s %s", "31-Dec-9999 00:00:00", "done", "scheduled",
+                                "skip", "near"));
+  ASSERT_EQ(out.lines().size(), 1u);
+  EXPECT_EQ(out.lines()[0], "Job file " + bad + ": invalid batchcommand (field time)");
 }
 
 TEST(JobFile, AnEmptyStageRecordReadsAsEmpty) {
