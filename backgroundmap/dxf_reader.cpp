@@ -177,6 +177,10 @@ class LineSource {
   bool eof_ = false;
 };
 
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
@@ -191,17 +195,68 @@ bool parseCode(std::string_view s, int& code) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
-// Exactly one number, without regard to the locale.
+// Whether a decimal number that does not fit a double is too small (rather than too large):
+// the power of ten of its first significant digit is negative.
+bool belowDoubleRange(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  long long lead = 0;  // power of ten of the first significant digit, before the exponent
+  bool found = false, point = false;
+  long long intDigits = 0, fracZeros = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.') {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      if (found) {
+        if (!point) ++intDigits;
+      } else if (c != '0') {
+        found = true;
+        if (!point) intDigits = 1;
+      } else if (point) {
+        ++fracZeros;
+      }
+    } else {
+      break;
+    }
+  }
+  if (!found) return true;
+  lead = intDigits > 0 ? intDigits - 1 : -(fracZeros + 1);
+  long long exp = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    const bool neg = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+      if (exp < 1000000000) exp = exp * 10 + (s[i] - '0');
+    if (neg) exp = -exp;
+  }
+  return lead + exp < 0;
+}
+
+// Exactly one number, without regard to the locale. A number too small for a double (1e-400)
+// is 0.
 bool parseNumber(std::string_view s, double& v) {
   s = trim(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+  if (r.ptr != s.data() + s.size()) return false;
+  if (r.ec == std::errc::result_out_of_range && belowDoubleRange(s)) {
+    v = 0;
+    return true;
+  }
+  return r.ec == std::errc();
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+// What the first line of a file that is no ASCII DXF shows of it, or "".
+std::string notAscii(std::string_view first) {
+  if (startsWith(first, "AutoCAD Binary DXF")) return "binary DXF is not read";
+  if (startsWith(first, "\xFF\xFE") || (first.size() >= 2 && first[0] != '\0' && first[1] == '\0'))
+    return "UTF-16 (little-endian) DXF is not read";
+  if (startsWith(first, "\xFE\xFF") || (first.size() >= 2 && first[0] == '\0' && first[1] != '\0'))
+    return "UTF-16 (big-endian) DXF is not read";
+  return "";
 }
 
 enum class Kind { None, Patch, Line };
@@ -224,6 +279,10 @@ class Reader {
         threshold_ += 1000;
       }
       if (!src_.next(codeLine)) break;
+      if (src_.lineNumber() == 1) {
+        const std::string why = notAscii(codeLine);
+        if (!why.empty()) throw rt::Error(why);
+      }
       int code = 0;
       if (!parseCode(codeLine, code))
         throw rt::Error("Line " + std::to_string(src_.lineNumber()) + " holds no group code");
@@ -235,12 +294,23 @@ class Reader {
         layer(value);
       } else if ((code == 10 || code == 20) && entity_ == Entity::Vertex) {
         coordinate(code == 10 ? x_ : y_, value);
+      } else if (code == 2 && sectionStart_) {
+        sectionStart_ = false;
+        inBlocks_ = trim(value) == "BLOCKS";
+      } else if (code == 70 && entity_ == Entity::Polyline) {
+        int flags = 0;
+        if (parseCode(value, flags)) flags_ = flags;
+      } else if (code == 67 && entity_ == Entity::Polyline) {
+        int space = 0;
+        paperSpace_ = parseCode(value, space) && space == 1;
       }
     }
     finishEntity(true);
   }
 
   PointList patches, lines;
+  // Polylines on SHP_PO and SHP_LI layers that the background map cannot hold, passed over.
+  std::size_t meshes = 0, blockContents = 0, paperSpace = 0;
 
  private:
   enum class Entity { Other, Polyline, Vertex };
@@ -256,10 +326,15 @@ class Reader {
     haveLayer_ = false;
     vertexKind_ = Kind::None;
     x_ = y_ = Coordinate{};
+    flags_ = 0;
+    paperSpace_ = false;
     entityLine_ = src_.lineNumber();
+    if (name == "SECTION") sectionStart_ = true;
+    if (name == "ENDSEC") inBlocks_ = false;
     if (!drawing_) {
       if (startsWith(name, "POLYLINE")) {
         drawing_ = true;
+        skipping_ = false;
         entity_ = Entity::Polyline;
       }
       return name == "EOF";
@@ -270,6 +345,7 @@ class Reader {
       // The previous polyline lacks its SEQEND: this one starts afresh rather than lending
       // its vertices to it.
       entity_ = Entity::Polyline;
+      skipping_ = false;
     } else if (startsWith(name, "SEQEND")) {
       drawing_ = false;
     }
@@ -280,20 +356,32 @@ class Reader {
     if (haveLayer_) return;
     haveLayer_ = true;
     if (entity_ == Entity::Polyline) {
-      switch (layerKind(name)) {
-        case Kind::Patch:
-          patches.separator();
-          break;
-        case Kind::Line:
-          lines.separator();
-          break;
-        case Kind::None:
-          notRecognized(name);
-          break;
-      }
+      // What the polyline is (a mesh, in paper space) may follow its layer: it is decided at
+      // the end of its header.
+      polylineLayer_.assign(name);
     } else if (entity_ == Entity::Vertex) {
       vertexKind_ = layerKind(name);
     }
+  }
+
+  // The end of a polyline's header: its separator, its "NOT RECOGNIZED" line, or, for what the
+  // background map cannot hold, a count and the passing over of its vertices.
+  void startPolyline() {
+    const Kind kind = layerKind(polylineLayer_);
+    if (kind == Kind::None) {
+      notRecognized(polylineLayer_);
+      return;
+    }
+    std::size_t* skipped = inBlocks_                   ? &blockContents
+                           : paperSpace_               ? &paperSpace
+                           : (flags_ & (16 | 64)) != 0 ? &meshes
+                                                       : nullptr;
+    if (skipped) {
+      ++*skipped;
+      skipping_ = true;
+      return;
+    }
+    (kind == Kind::Patch ? patches : lines).separator();
   }
 
   void notRecognized(std::string_view name) {
@@ -316,8 +404,10 @@ class Reader {
         throw rt::Error("End of file on line " + std::to_string(src_.lineNumber()) +
                         " before the layer of the polyline of line " + std::to_string(entityLine_));
       notRecognized("");
+    } else if (entity_ == Entity::Polyline) {
+      startPolyline();
     }
-    if (entity_ != Entity::Vertex || vertexKind_ == Kind::None) {
+    if (entity_ != Entity::Vertex || vertexKind_ == Kind::None || skipping_) {
       entity_ = Entity::Other;
       return;
     }
@@ -346,7 +436,12 @@ class Reader {
   gfx::Handle bar_;
   std::size_t nlines_;
   std::size_t threshold_ = 1000;
-  bool drawing_ = false;  // inside a polyline, up to its SEQEND
+  bool drawing_ = false;   // inside a polyline, up to its SEQEND
+  bool skipping_ = false;  // inside a polyline whose vertices are passed over
+  bool sectionStart_ = false, inBlocks_ = false;
+  std::string polylineLayer_;
+  int flags_ = 0;
+  bool paperSpace_ = false;
   Entity entity_ = Entity::Other;
   bool haveLayer_ = false;
   Kind vertexKind_ = Kind::None;
@@ -375,8 +470,23 @@ Dxf2matResult dxf2mat(const std::string& infile, const Value& D) {
     reader.run();
     f.reset();
     Value dxfdata = Value::structArray(rt::Dims(1, 1), {"multiline", "multipatch"});
-    dxfdata.setField("multiline", groups(reader.lines));
-    dxfdata.setField("multipatch", groups(reader.patches));
+    // A kind that received polylines but none of more than two points has no group at all:
+    // the drawing holds nothing the map can show of that kind, and is refused as a whole.
+    const auto grouped = [](const PointList& list, const char* layers) {
+      Value g = groups(list);
+      if (list.rows > 0 && g.isEmpty())
+        throw rt::Error(std::string("No polyline on the ") + layers +
+                        " layers has more than two points");
+      return g;
+    };
+    dxfdata.setField("multiline", grouped(reader.lines, "SHP_LI"));
+    dxfdata.setField("multipatch", grouped(reader.patches, "SHP_PO"));
+    const std::pair<std::size_t, const char*> skipped[] = {
+        {reader.meshes, "mesh polylines (polygon or polyface meshes)"},
+        {reader.blockContents, "polylines inside block definitions"},
+        {reader.paperSpace, "polylines in paper space"}};
+    for (const auto& [n, what] : skipped)
+      if (n > 0) rt::Console::line("Skipped " + std::to_string(n) + " " + what);
     if (reader.lines.rows == 0 && reader.patches.rows == 0)
       rt::Console::line("No polylines on SHP_PO or SHP_LI layers found");
     rt::Console::line("INLEZEN VOLTOOID");

@@ -172,15 +172,127 @@ TEST_F(Dxf2matTest, CoordinatesRoundToTheNearestWholeNumberHalvesAwayFromZero) {
   EXPECT_EQ(g.field("ydata").toDoubles(), (std::vector<double>{-1, 1235, 0}));
 }
 
-TEST_F(Dxf2matTest, OnlyTwoPointLinesLeaveTheLinesEmptyAndKeepThePolygons) {
+TEST_F(Dxf2matTest, AKindWhosePolylinesAllHaveTwoPointsFailsTheWholeFile) {
   Drawing d;
   d.polyline("SHP_LI_a", square(0, 2));
   d.polyline("SHP_PO_a", square(0, 3));
   d.polyline("SHP_LI_a", square(5, 2));
-  const Read r = read(d.text());
+  Read r = read(d.text());
+  EXPECT_FALSE(r.r.ok);
+  EXPECT_EQ(r.console, (std::vector<std::string>{
+                           "ER IS EEN FOUT OPGETREDEN",
+                           "No polyline on the SHP_LI layers has more than two points"}));
+  Drawing p;
+  p.polyline("SHP_PO_a", square(0, 1));
+  p.polyline("SHP_LI_a", square(0, 3));
+  r = read(p.text());
+  EXPECT_FALSE(r.r.ok);
+  EXPECT_EQ(r.console.back(), "No polyline on the SHP_PO layers has more than two points");
+  // Beside a longer polyline of the same kind, short ones are only dropped.
+  Drawing ok;
+  ok.polyline("SHP_LI_a", square(0, 2));
+  ok.polyline("SHP_LI_a", square(0, 3));
+  r = read(ok.text());
   ASSERT_TRUE(r.r.ok);
-  EXPECT_TRUE(r.r.dxfdata.field("multiline").isEmpty());
-  EXPECT_EQ(shape(r.r.dxfdata.field("multipatch")), (Shape{{3, 1}}));
+  EXPECT_EQ(shape(r.r.dxfdata.field("multiline")), (Shape{{3, 1}}));
+  EXPECT_TRUE(r.r.dxfdata.field("multipatch").isEmpty());
+}
+
+TEST_F(Dxf2matTest, ACoordinateTooSmallForADoubleReadsAsZero) {
+  for (const char* tiny : {"1e-400", "-1e-400", "0.0000000001e-320", "+2.5E-999999999999"}) {
+    SCOPED_TRACE(tiny);
+    Drawing d;
+    d.polyline("SHP_PO_a", {{5, 5}, {10, 0}, {10, 10}});
+    auto& lines = d.lines();
+    for (std::size_t i = 0, seen = 0; i + 1 < lines.size(); ++i)
+      if (lines[i] == "10" && ++seen == 2) lines[i + 1] = tiny;  // x of the first vertex
+    const Read r = read(d.text());
+    ASSERT_TRUE(r.r.ok) << r.console.back();
+    const Value g = r.r.dxfdata.field("multipatch");
+    EXPECT_EQ(g.field("xdata").numAt0(0), 0);
+    EXPECT_EQ(g.field("minx").numAt0(0), 0);
+  }
+  // Too large stays an error.
+  Drawing d;
+  d.polyline("SHP_PO_a", square(0));
+  for (std::string& l : d.lines())
+    if (l == "1.000") l = "1e400";
+  EXPECT_FALSE(read(d.text()).r.ok);
+}
+
+TEST_F(Dxf2matTest, BinaryAndUtf16DrawingsAreNamedAsSuch) {
+  const std::string ascii = tiny(false).text("\r\n");
+  std::string le = "\xFF\xFE", be = "\xFE\xFF", leBare, beBare;
+  for (char c : ascii) {
+    le += std::string{c, '\0'};
+    be += std::string{'\0', c};
+    leBare += std::string{c, '\0'};
+    beBare += std::string{'\0', c};
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* what;
+  } cases[] = {
+      {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + std::string("\0\x08\0", 3),
+       "binary DXF is not read"},
+      {"UTF-16 LE", le, "UTF-16 (little-endian) DXF is not read"},
+      {"UTF-16 BE", be, "UTF-16 (big-endian) DXF is not read"},
+      {"UTF-16 LE without mark", leBare, "UTF-16 (little-endian) DXF is not read"},
+      {"UTF-16 BE without mark", beBare, "UTF-16 (big-endian) DXF is not read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read r = read(c.bytes);
+    EXPECT_FALSE(r.r.ok);
+    EXPECT_EQ(r.console, (std::vector<std::string>{"ER IS EEN FOUT OPGETREDEN", c.what}));
+  }
+}
+
+TEST_F(Dxf2matTest, MeshesBlockContentsAndPaperSpaceArePassedOverAndCounted) {
+  Drawing d;
+  d.polyline("SHP_PO_a", square(0, 4));  // read
+  const auto withHeader = [&](const std::string& layer, int code, const std::string& value) {
+    d.polyline(layer, square(100, 5));
+    // The header code goes right after the polyline's layer line.
+    auto& l = d.lines();
+    std::size_t at = l.size();
+    for (std::size_t i = l.size(); i-- > 1;)
+      if (l[i] == "POLYLINE" && l[i - 1] == "0") {
+        at = i + 3;  // after "8", layer
+        break;
+      }
+    l.insert(l.begin() + static_cast<long>(at), {std::to_string(code), value});
+  };
+  withHeader("SHP_PO_a", 70, "16");      // polygon mesh
+  withHeader("SHP_LI_a", 70, "    64");  // polyface mesh
+  withHeader("SHP_LI_a", 70, "65");      // polyface mesh, closed
+  withHeader("SHP_LI_a", 67, "1");       // paper space
+  withHeader("SHP_LI_a", 70, "1");       // a closed polyline: read, closure ignored
+  withHeader("Other", 70, "64");         // another layer: not recognised as before
+  // A block definition with two polylines, in the BLOCKS section.
+  d.pair(0, "ENDSEC");
+  d.pair(0, "SECTION");
+  d.pair(2, "BLOCKS");
+  d.pair(0, "BLOCK");
+  d.pair(8, "0");
+  d.pair(2, "TREE");
+  d.polyline("SHP_PO_a", square(200, 6));
+  d.polyline("SHP_LI_a", square(200, 6));
+  d.pair(0, "ENDBLK");
+  d.pair(0, "ENDSEC");
+  d.pair(0, "SECTION");
+  d.pair(2, "ENTITIES");
+  d.polyline("SHP_PO_a", square(300, 4));  // read again after the blocks
+  const Read r = read(d.text());
+  ASSERT_TRUE(r.r.ok) << r.console.back();
+  EXPECT_EQ(shape(r.r.dxfdata.field("multipatch")), (Shape{{4, 2}}));
+  EXPECT_EQ(shape(r.r.dxfdata.field("multiline")), (Shape{{5, 1}}));
+  EXPECT_EQ(r.console,
+            (std::vector<std::string>{"NOT RECOGNIZED: Other",
+                                      "Skipped 3 mesh polylines (polygon or polyface meshes)",
+                                      "Skipped 2 polylines inside block definitions",
+                                      "Skipped 1 polylines in paper space", "INLEZEN VOLTOOID"}));
 }
 
 TEST_F(Dxf2matTest, ACoordinateThatIsNotOneNumberInRangeFailsWithItsLineNumber) {

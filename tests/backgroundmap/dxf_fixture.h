@@ -261,6 +261,10 @@ inline Reference referenceRead(const std::string& file) {
   r.dxfdata = rt::Value::structArray(rt::Dims(1, 1), {"multiline", "multipatch"});
   r.dxfdata.setField("multiline", referenceGroups(lines));
   r.dxfdata.setField("multipatch", referenceGroups(patches));
+  // A kind with polylines but no group fails as a whole.
+  if ((!lines.empty() && r.dxfdata.field("multiline").isEmpty()) ||
+      (!patches.empty() && r.dxfdata.field("multipatch").isEmpty()))
+    return fail();
   if (lines.empty() && patches.empty())
     r.console.push_back("No polylines on SHP_PO or SHP_LI layers found");
   r.console.push_back("INLEZEN VOLTOOID");
