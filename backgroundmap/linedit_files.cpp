@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 
 #include "backgroundmap/linedit_edit.h"
 #include "backgroundmap/linedit_panels.h"
@@ -65,41 +66,67 @@ bool hasLetter(std::string_view s) {
   return false;
 }
 
+// The lines of a text file that are not empty, with their line numbers (from 1), without
+// their line ends.
+struct NumberedLines {
+  std::vector<std::string> lines;
+  std::vector<std::size_t> numbers;
+};
+NumberedLines numberedLines(const std::string& path) {
+  NumberedLines out;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw rt::Error("File " + path + " could not be opened for reading");
+  std::string line;
+  for (std::size_t n = 1; std::getline(in, line); ++n) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    out.lines.push_back(line);
+    out.numbers.push_back(n);
+  }
+  return out;
+}
+
 std::string fileName(const std::string& path) {
   return rt::fileparts(path).name;
 }
 
 }  // namespace
 
-XyBlock readxy(const std::vector<std::string>& lines) {
+XyBlock readxy(const std::vector<std::string>& lines, const std::vector<std::size_t>& numbers) {
   XyBlock b;
   std::vector<double> xs, ys;
-  bool valid = true;
-  for (const std::string& raw : lines) {
-    const std::string line = decomment_line(raw);
+  const auto refuse = [&](std::size_t i, const std::string& why) {
+    const std::size_t n = i < numbers.size() ? numbers[i] : i + 1;
+    b.problem = "line " + std::to_string(n) + " " + why;
+    return b;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = decomment_line(lines[i]);
     const std::vector<std::string_view> toks = tokens(line);
     if (toks.empty()) continue;
-    bool numbers = true;
-    for (std::string_view t : toks) numbers = numbers && numberToken(t);
-    if (!numbers) {
-      // A line with a letter is a header or a note; anything else is a broken point line.
-      if (hasLetter(line))
+    bool allNumbers = true;
+    for (std::string_view t : toks) allNumbers = allNumbers && numberToken(t);
+    if (!allNumbers) {
+      // Before the first point line, a line with a letter is a header or a note; any other
+      // line that is not numbers is a broken point line.
+      if (xs.empty() && hasLetter(line)) {
         ++b.skipped;
-      else
-        valid = false;
-      continue;
+        continue;
+      }
+      return refuse(i, "is not two numbers: " + line);
     }
-    if (toks.size() != 2) {
-      valid = false;
-      continue;
-    }
+    if (toks.size() != 2)
+      return refuse(i, "holds " + std::to_string(toks.size()) + " numbers, a point has two");
     const double x = rt::str2double(toks[0]);
     const double y = rt::str2double(toks[1]);
-    if (!std::isfinite(x) || !std::isfinite(y)) valid = false;
+    if (!std::isfinite(x) || !std::isfinite(y)) return refuse(i, "holds a number out of range");
     xs.push_back(x);
     ys.push_back(y);
   }
-  if (!valid || xs.empty()) return b;
+  if (xs.empty()) {
+    b.problem = "no point lines";
+    return b;
+  }
   const std::size_t n = xs.size();
   b.xy = Value::zeros(n, 2);
   for (std::size_t i = 0; i < n; ++i) {
@@ -138,10 +165,12 @@ void load_xy(const Value& C, const Value& D, Handle HWIN) {
   const FileChoice c = getfile("txt", title, false, defaultpath(dir) + "*.txt", dir);
   if (!c.chosen || c.fname.size() <= 1) return;
   const std::string full = c.pname + c.fname;
-  const Value text = readstr(full);
-  const XyBlock b = readxy(text.isEmpty() ? std::vector<std::string>() : text.charRows());
+  readstr(full);  // raises for a file that cannot be opened for reading
+  const NumberedLines text = numberedLines(full);
+  const XyBlock b = readxy(text.lines, text.numbers);
   if (!b.ok) {
-    gfx::warndlg({Value("File " + full + ": geen geldige xy file"), Value(title)});
+    gfx::warndlg(
+        {Value("File " + full + ": geen geldige xy file (" + b.problem + ")"), Value(title)});
     return;
   }
   if (b.skipped > 0) dprintf("File %s: %d line(s) skipped", full, static_cast<double>(b.skipped));

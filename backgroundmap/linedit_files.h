@@ -3,10 +3,11 @@
 // exports them to one; both are one undo group and name the contour after the file.
 //
 // Reading: everything from the first "%" outside single quotes is a comment; empty lines are
-// ignored. A line whose every token is a number (decimal or exponent form) is a point line; any
-// other line holding a letter (a header of column titles, a note) is skipped and counted. Every
-// point line must hold exactly two finite numbers, and there must be at least one: otherwise the
-// whole file is refused and nothing changes.
+// ignored. A line whose every token is a number (decimal or exponent form) is a point line; a
+// line holding a letter before the first point line (a header of column titles, a note) is
+// skipped and counted. Every later line must be a point line, every point line must hold exactly
+// two finite numbers, and there must be at least one: otherwise the whole file is refused, with
+// the line and the reason, and nothing changes.
 //
 // Writing: one line "x y" per point in fixed notation with up to six decimals, trailing zeros
 // trimmed and never an exponent, so that a file written here reads back to the same points.
@@ -26,8 +27,10 @@ struct XyBlock {
   bool ok = false;          // false: not a valid point file
   rt::Value xy;             // N x 2 when ok
   std::size_t skipped = 0;  // non-empty lines skipped for their letters
+  std::string problem;      // when not ok: "line 3 holds 3 numbers, a point has two"
 };
-XyBlock readxy(const std::vector<std::string>& lines);
+// `numbers` gives the file's line number of each line (1, 2, ... when not given).
+XyBlock readxy(const std::vector<std::string>& lines, const std::vector<std::size_t>& numbers = {});
 
 // The lines of a point file for the points xy (N x 2); none for no points.
 std::vector<std::string> writexy(const rt::Value& xy);

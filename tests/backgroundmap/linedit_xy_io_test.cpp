@@ -45,6 +45,8 @@ TEST(LoadXyReaderTest, PointLinesHeadersAndBrokenBlocks) {
       {"words that name numbers are notes", {"NaN 1", "Inf 2", "5 6"}, true, {{5, 6}}, 2},
       {"quoted percent is no comment", {"'%' 1 2"}, false, {}, 0},
       {"nothing", {}, false, {}, 0},
+      {"a letter after the first point line", {"x y", "1 2", "3 y", "5 6"}, false, {}, 0},
+      {"a note after the points", {"1 2", "end of points"}, false, {}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,12 +143,16 @@ TEST_F(LoadXyTest, InvalidFilesAreRefusedWithAWarningAndChangeNothing) {
   const struct {
     const char* name;
     const char* content;
-  } cases[] = {{"only comments", "% a\n\n   \nno points here\n"},
-               {"decimal commas", "1,5 2,5\n"},
-               {"two then three", "1 2\n3 4 5\n"},
-               {"one number", "7\n"},
-               {"binary junk", "\x01\x02\xff\xfe 1 2\n"},
-               {"empty", ""}};
+    const char* why;
+  } cases[] = {
+      {"only comments", "% a\n\n   \nno points here\n", "no point lines"},
+      {"decimal commas", "1,5 2,5\n", "line 1 holds 4 numbers, a point has two"},
+      {"two then three", "x y\r\n\r\n1 2\r\n3 4 5\r\n", "line 4 holds 3 numbers, a point has two"},
+      {"one number", "7\n", "line 1 holds 1 numbers, a point has two"},
+      {"binary junk", "\x01\x02 1 2\n", "line 1 is not two numbers: \x01\x02 1 2"},
+      {"a letter after the points", "x y\n1 2\n\n3 4a\n", "line 4 is not two numbers: 3 4a"},
+      {"too large", "1 2\n1e999 2\n", "line 2 holds a number out of range"},
+      {"empty", "", "no point lines"}};
   edit(contourRecord("c", fivePoints()), [&] {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
@@ -155,7 +161,7 @@ TEST_F(LoadXyTest, InvalidFilesAreRefusedWithAWarningAndChangeNothing) {
       const auto& w = s.dialogsAsked().back();
       EXPECT_EQ(w.kind, DialogKind::Warning);
       EXPECT_EQ(w.title, "Contour editor");
-      EXPECT_EQ(w.text.front(), "File " + p + ": geen geldige xy file");
+      EXPECT_EQ(w.text.front(), "File " + p + ": geen geldige xy file (" + c.why + ")");
       EXPECT_TRUE(rt::isequal(cntr().field("xy"), fivePoints()));
       EXPECT_EQ(cntr().field("name").toString(), "c");
       EXPECT_TRUE(labels().empty());
