@@ -10,6 +10,7 @@
 #include "network/area.h"
 #include "network/checknet.h"
 #include "network/netconst.h"
+#include "network/table_view.h"
 #include "runtime/format.h"
 #include "vokutils/console_log.h"
 #include "vokutils/filedialogs.h"
@@ -133,6 +134,19 @@ void checkHeaderlines(const Value& Option) {
   const double n = h.isNumeric() && h.numel() == 1 ? h.scalarValue() : -1;
   if (!(n >= 0 && n <= 1e6 && n == std::floor(n)))
     throw rt::Error("Illegal value for headerlines parameter");
+  // The assignment's parameters, written into the run header as numbers.
+  for (const char* key : {"maxiter", "maxdim"}) {
+    const Value& v = Option.field(key);
+    const double x = v.isNumeric() && v.numel() == 1 ? v.scalarValue() : -1;
+    if (!(x >= 0 && x <= 1e9 && x == std::floor(x)))
+      rt::raise("Illegal value for %s parameter", key);
+  }
+  {
+    const Value& v = Option.field("mindg");
+    if (!v.isNumeric() || v.numel() != 1 || !(v.scalarValue() >= 0) ||
+        !std::isfinite(v.scalarValue()))
+      rt::raise("Illegal value for %s parameter", "mindg");
+  }
   // The bounds of the study area must be numbers.
   for (const char* key : {"xmin", "xmax", "ymin", "ymax"}) {
     const Value& b = Option.field(key);
@@ -148,15 +162,25 @@ std::vector<double> distinctSorted(std::vector<double> v) {
   return v;
 }
 
+// The error of a check of the matrix file, naming the file and its first offending data line.
+[[noreturn]] void matrixError(const char* code, const std::string& fname, std::size_t line) {
+  if (fname.empty()) throw rt::Error(code);
+  rt::raise("%s in file %s, data line %d", code, fname, double(line));
+}
+
 void reportMissingZones(const std::vector<double>& ids, const std::vector<std::size_t>& pos,
-                        const char* heading) {
+                        const char* heading, const std::string& fname) {
   std::vector<double> missing;
+  std::size_t first = 0;
   for (std::size_t i = 0; i < ids.size(); ++i)
-    if (pos[i] == 0) missing.push_back(ids[i]);
+    if (pos[i] == 0) {
+      if (missing.empty()) first = i + 1;
+      missing.push_back(ids[i]);
+    }
   if (missing.empty()) return;
   dispdump(heading);
   for (double z : distinctSorted(std::move(missing))) dispdump(rt::sprintf("%d", {Value(z)}));
-  throw rt::Error("ERROR AS008");
+  matrixError("ERROR AS008", fname, first);
 }
 
 // A link table under construction, filled row by row into column-major storage.
@@ -221,7 +245,7 @@ Value readdata(const Value& Option) {
                         {"speedflow", speedflow}});
 }
 
-Value netconvert(const Value& data) {
+Value netconvert(const Value& data, const std::string& matrixFile) {
   const NetConstants C = NetConstants::fromRecord(tolvaconstantes());
   const Value& zones = data.field("zones");
   const Value& feeders = data.field("feeders");
@@ -241,14 +265,18 @@ Value netconvert(const Value& data) {
   const std::vector<double> trips = doubles(matrix.field("trips"));
   const std::vector<std::size_t> opos = is_in(o, zoneIds);
   const std::vector<std::size_t> dpos = is_in(d, zoneIds);
-  reportMissingZones(o, opos,
-                     "ERROR AS008: the OD table refers to the following nonexistent origin zones:");
   reportMissingZones(
-      d, dpos, "ERROR AS008: the OD table refers to the following nonexistent destination zones:");
+      o, opos,
+      "ERROR AS008: the OD table refers to the following nonexistent origin zones:", matrixFile);
+  reportMissingZones(
+      d, dpos, "ERROR AS008: the OD table refers to the following nonexistent destination zones:",
+      matrixFile);
   // A value that is not a number cannot be a trip count either.
-  if (std::any_of(trips.begin(), trips.end(), [](double t) { return !finiteNonNegative(t); })) {
+  const auto bad =
+      std::find_if(trips.begin(), trips.end(), [](double t) { return !finiteNonNegative(t); });
+  if (bad != trips.end()) {
     dispdump("ERROR AS009: the OD table contains entries");
-    throw rt::Error("ERROR AS009");
+    matrixError("ERROR AS009", matrixFile, std::size_t(bad - trips.begin()) + 1);
   }
 
   dispdump("Process matrix ...");
@@ -422,7 +450,7 @@ ImportResult importdata(const Value& Option_, const std::string& pth) {
     }
   }
 
-  Value S = importdetail::netconvert(importdetail::readdata(Option));
+  Value S = importdetail::netconvert(importdetail::readdata(Option), textField(Option, "matrix"));
   // A network without nodes or links would replace the workspace's network with nothing.
   if (S.field("nds").rows() == 0) {
     dispdump(rt::sprintf("No nodes found in files %s and %s",
@@ -433,6 +461,21 @@ ImportResult importdata(const Value& Option_, const std::string& pth) {
     dispdump(rt::sprintf("No links found in files %s and %s",
                          {Option.field("feeders"), Option.field("links")}));
     throw rt::Error("ERROR: the network has no links");
+  }
+  // Without zones there is no trip to assign, without road links no road to assign it to.
+  if (S.field("origs").numel() == 0) {
+    dispdump(rt::sprintf("No zones found in file %s", {Option.field("zones")}));
+    throw rt::Error("ERROR: the network has no zones");
+  }
+  {
+    const NetConstants C = NetConstants::fromRecord(tolvaconstantes());
+    const TableView lnks(S.field("lnks"), kLinkTable);
+    const std::span<const double> kind = lnks.col(LNKKIND);
+    if (std::none_of(kind.begin(), kind.end(),
+                     [&](double k) { return k == C.FWLINK || k == C.BWLINK; })) {
+      dispdump(rt::sprintf("No road links found in file %s", {Option.field("links")}));
+      throw rt::Error("ERROR: the network has no road links");
+    }
   }
 
   const NetCheck chk = checknet_tolva(S.field("nds"), S.field("lnks"), S.field("origs"),

@@ -26,7 +26,8 @@ rt::Value readdata(const rt::Value& Option);
 
 // The network record built from the raw import record. The trip matrix has one row and one
 // column per zone: a matrix file without trips for some zone still fits the zone list.
-rt::Value netconvert(const rt::Value& data);
+// `matrixFile` names the matrix file in the errors about its lines.
+rt::Value netconvert(const rt::Value& data, const std::string& matrixFile = "");
 
 }  // namespace importdetail
 

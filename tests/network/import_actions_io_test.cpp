@@ -120,7 +120,8 @@ TEST_F(ImportActions, ImportErrorGivesTheWindowsBack) {
   f_.replace("fixture.mat", "3\t2\t30", "3\t2\t-30");
   s_.answer(DialogKind::FileOpen, Value(f_.ctr()));
   const Value before = w_.ud();
-  EXPECT_EQ(nettest::errorOf([] { pelmora::nw_import(); }), "ERROR AS009");
+  EXPECT_EQ(nettest::errorOf([] { pelmora::nw_import(); }),
+            "ERROR AS009 in file " + f_.path("fixture.mat") + ", data line 6");
   EXPECT_TRUE(rt::isequal(w_.ud(), before));
   EXPECT_EQ(gfx::get(w_.button, "Enable").toString(), "on");
   EXPECT_EQ(gfx::get(w_.button, "Callback").toString(), "disp hello");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"ERROR AS008: the OD table refers to the following nonexistent destination "
                      "zones:",
                      "8"},
-                    "ERROR AS008"},
+                    "ERROR AS008 in file @, data line 8"},
         FailureCase{"FeederLengthNegative",
                     "fixture.fdr",
                     "2\t13\t0.25",
@@ -321,13 +322,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "3\t2\t30",
                     "3\t2\tInf",
                     {"ERROR AS009: the OD table contains entries"},
-                    "ERROR AS009"},
+                    "ERROR AS009 in file @, data line 6"},
         FailureCase{"NegativeTrips",
                     "fixture.mat",
                     "3\t2\t30",
                     "3\t2\t-30",
                     {"ERROR AS009: the OD table contains entries"},
-                    "ERROR AS009"}),
+                    "ERROR AS009 in file @, data line 6"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImportData, AnEmptyNetworkIsRefused) {
@@ -350,6 +351,23 @@ TEST_F(ImportData, AnEmptyNetworkIsRefused) {
   EXPECT_TRUE(
       has("No links found in files " + f_.path("fixture.fdr") + " and " + f_.path("fixture.lnk")));
   EXPECT_TRUE(r.S.isEmpty());
+  // Feeders but no road links.
+  for (std::size_t k = 0; k < 6; ++k) f_.write(files[k], originals[k]);
+  f_.write("fixture.lnk", f_.read("fixture.lnk").substr(0, f_.read("fixture.lnk").find('\n') + 1));
+  error_.clear();
+  r = run();
+  EXPECT_EQ(error_, "ERROR: the network has no road links");
+  EXPECT_TRUE(has("No road links found in file " + f_.path("fixture.lnk")));
+  EXPECT_TRUE(r.S.isEmpty());
+  // Nodes and links but no zones (and so no feeders and no trips).
+  for (std::size_t k = 0; k < 6; ++k) f_.write(files[k], originals[k]);
+  for (const char* f : {"fixture.zon", "fixture.fdr", "fixture.mat"})
+    f_.write(f, f_.read(f).substr(0, f_.read(f).find('\n') + 1));
+  error_.clear();
+  r = run();
+  EXPECT_EQ(error_, "ERROR: the network has no zones");
+  EXPECT_TRUE(has("No zones found in file " + f_.path("fixture.zon")));
+  EXPECT_TRUE(r.S.isEmpty());
 }
 
 TEST_F(ImportData, HeaderlinesMustBeASmallWholeNumber) {
@@ -364,6 +382,19 @@ TEST_F(ImportData, HeaderlinesMustBeASmallWholeNumber) {
   opt.setField("xmin", Value("west"));
   EXPECT_EQ(testkit::errorOf([&] { importdata(opt, f_.dir()); }),
             "Illegal value for xmin parameter");
+  // The assignment's parameters are numbers too.
+  const struct {
+    const char* key;
+    Value v;
+  } params[] = {{"maxiter", Value("many")}, {"maxiter", Value(-1.0)},  {"maxiter", Value(2.5)},
+                {"maxdim", Value("ten")},   {"mindg", Value("small")}, {"mindg", Value(NAN)}};
+  for (const auto& p : params) {
+    SCOPED_TRACE(p.key);
+    Value o = pelmora::pelvooption(f_.ctr());
+    o.setField(p.key, p.v);
+    EXPECT_EQ(testkit::errorOf([&] { importdata(o, f_.dir()); }),
+              std::string("Illegal value for ") + p.key + " parameter");
+  }
 }
 
 TEST_F(ImportData, EveryClassWithoutCurveIsListedBeforeTheFailure) {
@@ -385,7 +416,7 @@ TEST_F(ImportData, EveryClassWithoutCurveIsListedBeforeTheFailure) {
 TEST_F(ImportData, UnknownOriginsAreListedOnceAscending) {
   f_.append("fixture.mat", "9\t1\t5\n7\t2\t5\n9\t3\t1\n");
   run();
-  EXPECT_EQ(error_, "ERROR AS008");
+  EXPECT_EQ(error_, "ERROR AS008 in file " + f_.path("fixture.mat") + ", data line 8");
   ASSERT_GE(lines_.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(lines_.end() - 3, lines_.end()),
             (std::vector<std::string>{kBadOrigin, "7", "9"}));
