@@ -682,8 +682,32 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
   return bytes;
 }
 
+// Whether the bytes start like a version-4 MAT-file: a matrix header of five 32-bit words (type,
+// rows, columns, imaginary flag, name length, in either byte order) and a name ending in NUL.
+bool version4(const std::vector<std::uint8_t>& f) {
+  if (f.size() < 21) return false;
+  for (const bool big : {false, true}) {
+    const auto word = [&](std::size_t k) {
+      const std::uint8_t* b = f.data() + 4 * k;
+      return big ? std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
+                       std::uint32_t(b[2]) << 8 | b[3]
+                 : std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 |
+                       std::uint32_t(b[1]) << 8 | b[0];
+    };
+    const std::uint32_t type = word(0), imagf = word(3), namlen = word(4);
+    // type = 1000 M + 100 O + 10 P + T: machine 0-4, O 0, precision 0-5, kind 0-2.
+    const bool typeOk = type < 5000 && type / 100 % 10 == 0 && type / 10 % 10 <= 5 &&
+                        type % 10 <= 2 && (type / 1000 == 1) == big;
+    if (!typeOk || imagf > 1 || namlen < 2 || namlen > 64 || 20 + namlen > f.size()) continue;
+    if (f[20 + namlen - 1] == 0) return true;
+  }
+  return false;
+}
+
 // Checks the 128-byte header; returns whether the file's numbers are byte-swapped.
 bool checkHeader(const std::vector<std::uint8_t>& f, const std::string& path) {
+  if (version4(f))
+    throw Error("File " + path + " is a version 4 MAT-file; version 4 MAT-files are not read");
   if (f.size() < 128) throw Error("File " + path + " is not a MAT-file");
   bool swap;
   if (f[126] == 'I' && f[127] == 'M')

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +297,17 @@ TEST_F(MatFileTest, MissingForeignAndDamagedFilesRaise) {
   std::string badTag = bytes;
   badTag[128] = 99;
   writeBytes(file("badtag.mat"), badTag);
+  // Version-4 files: a matrix x = 1 in either byte order, and a long one with a text matrix.
+  const auto v4 = [](bool big, std::uint32_t type, std::size_t rows, std::size_t cols) {
+    std::string b;
+    for (std::uint32_t w : {type, std::uint32_t(rows), std::uint32_t(cols), 0u, 2u})
+      for (int k = 0; k < 4; ++k) b.push_back(char(big ? w >> (24 - 8 * k) : w >> (8 * k)));
+    b += std::string("x\0", 2) + std::string(8 * rows * cols, '\0');
+    return b;
+  };
+  writeBytes(file("v4le.mat"), v4(false, 0, 1, 1));
+  writeBytes(file("v4be.mat"), v4(true, 1000, 1, 1));
+  writeBytes(file("v4text.mat"), v4(false, 51, 4, 20));
 
   struct Case {
     std::string name, message;
@@ -306,6 +318,12 @@ TEST_F(MatFileTest, MissingForeignAndDamagedFilesRaise) {
       {"short.mat", "File " + file("short.mat") + " is not a MAT-file"},
       {"v73.mat", "File " + file("v73.mat") + " is a version 7.3 MAT-file"},
       {"badtag.mat", "File " + file("badtag.mat") + " is damaged"},
+      {"v4le.mat",
+       "File " + file("v4le.mat") + " is a version 4 MAT-file; version 4 MAT-files are not read"},
+      {"v4be.mat",
+       "File " + file("v4be.mat") + " is a version 4 MAT-file; version 4 MAT-files are not read"},
+      {"v4text.mat",
+       "File " + file("v4text.mat") + " is a version 4 MAT-file; version 4 MAT-files are not read"},
       {"", "File " + file("") + " is not a MAT-file"},  // a directory
   };
   for (const auto& c : cases) {
