@@ -22,7 +22,9 @@ rt::ValueList textread_cmp(const rt::ValueList& args, int nargout) {
   const int code = args.front().isChar() ? existCode(args.front().toString()) : 0;
   if (code == 0) {
     dprintf("Illegal file exist code: %d", code);
-    throw rt::Error("File not found.");
+    // The name follows the message, as the other file errors name theirs.
+    throw rt::Error(args.front().isChar() ? "File not found. (" + args.front().toString() + ")"
+                                          : std::string("File not found."));
   }
   rt::ValueList call;
   call.reserve(args.size() + 1);

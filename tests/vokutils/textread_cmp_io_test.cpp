@@ -27,7 +27,7 @@ TEST_F(TextreadCmpTest, MissingFilesAreReportedWithTheirExistCode) {
     textread_cmp({Value((dir_ / "none.ant").string()), Value("%f")}, 1);
     FAIL();
   } catch (const rt::Error& e) {
-    EXPECT_STREQ(e.what(), "File not found.");
+    EXPECT_EQ(e.message(), "File not found. (" + (dir_ / "none.ant").string() + ")");
   }
   EXPECT_EQ(cap.text(), "Illegal file exist code: 0\n");
   EXPECT_THROW(textread_cmp({}, 1), rt::Error);
