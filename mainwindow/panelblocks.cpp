@@ -7,6 +7,7 @@
 #include "graphics/object.h"
 #include "mainwindow/refresh.h"
 #include "runtime/console.h"
+#include "runtime/errors.h"
 #include "runtime/format.h"
 #include "vokutils/files.h"
 #include "vokutils/vokparse.h"
@@ -89,9 +90,9 @@ Value topdataOf(const Value& config) {
   }
   try {
     return read_top(name);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     // A damaged or refused file must not stop the rest of the refresh.
-    rt::Console::line(e.what());
+    rt::Console::line(rt::errorMessage());
     rt::Console::line("Geography not displayed");
     return Value();
   }

@@ -65,6 +65,8 @@ std::string trimRight(std::string s) {
 }  // namespace
 
 int exist_cmp(std::string_view str, std::string_view mode) {
+  // A name holding a NUL names no file: the system would open the name cut at the NUL.
+  if (str.find('\0') != std::string_view::npos) return 0;
   if (mode == "file") return readableFile(std::string(str)) ? 2 : 0;
   if (mode == "dir") return !str.empty() && writableDirectory(std::string(str)) ? 7 : 0;
   return 0;

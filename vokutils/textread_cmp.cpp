@@ -10,6 +10,8 @@ namespace {
 
 // The run-time's existence code of a name on disk: 2 a file, 7 a directory, 0 nothing.
 int existCode(const std::string& name) {
+  // A name holding a NUL names no file: the system would find the name cut at the NUL.
+  if (name.find('\0') != std::string::npos) return 0;
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) return 0;
   return S_ISDIR(st.st_mode) ? 7 : 2;

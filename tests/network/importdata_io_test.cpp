@@ -184,6 +184,21 @@ TEST_F(ImportData, MissingNamedFileGivesReturnCodeZero) {
   EXPECT_FALSE(has("read zones..."));
 }
 
+TEST_F(ImportData, ANameWithANulNamesNoFileAndIsShownWhole) {
+  using namespace std::string_literals;
+  // The name cut at the NUL is a file of the fixture: it must not be read in its place.
+  Value opt = pelmora::pelvooption(f_.ctr());
+  const std::string name = f_.path("fixture.nod") + "\0.bak"s;
+  opt.setField("nodes", Value(name));
+  rt::ConsoleCapture cap;
+  const ImportResult r = importdata(opt, f_.dir());
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.S.isEmpty());
+  ASSERT_FALSE(cap.lines().empty());
+  EXPECT_EQ(cap.lines().back(), "File " + name + " not found");
+  EXPECT_EQ(cap.lines()[4], "Nodes file         : " + name);
+}
+
 struct FailureCase {
   const char* name;
   const char* file;  // file to change

@@ -30,6 +30,15 @@ TEST_F(TextreadCmpTest, MissingFilesAreReportedWithTheirExistCode) {
     EXPECT_EQ(e.message(), "File not found. (" + (dir_ / "none.ant").string() + ")");
   }
   EXPECT_EQ(cap.text(), "Illegal file exist code: 0\n");
+  // A name with a NUL names no file, even when the name before the NUL does.
+  using namespace std::string_literals;
+  const std::string cut = file("here.ant", "1 2 3 4 5 6\n") + "\0.old"s;
+  try {
+    textread_cmp({Value(cut), Value("%f")}, 1);
+    FAIL();
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.message(), "File not found. (" + cut + ")");
+  }
   EXPECT_THROW(textread_cmp({}, 1), rt::Error);
 }
 
