@@ -133,6 +133,57 @@ TEST_F(TopdataValuesTest, TheDrawingReadsUncheckedGroupsThroughCheckedViews) {
   EXPECT_EQ(gfx::findByTag("topline", ax, true).size(), 1u);
 }
 
+TEST_F(TopdataValuesTest, EveryFieldOfAGroupTakesEveryWrongValueWithoutHarm) {
+  // Each field of a polygon and of a line group, and each record above them, replaced by each
+  // value of the wrong class, size or range: the drawing of the unchecked record draws or raises,
+  // the check of the file's reader refuses or gives back the record it checked.
+  const Value wrong[] = {Value(),
+                         Value(kNaN),
+                         Value(1e308),
+                         Value("text"),
+                         Value::cellRow({Value(1)}),
+                         Value::record({{"a", Value(1)}}),
+                         Value::zeros(rt::ClassId::Int32, rt::Dims(1, 0)),
+                         Value::zeros(rt::ClassId::Int32, rt::Dims(40, 1)),
+                         Value::zeros(rt::ClassId::Int32, rt::Dims(1, 40)),
+                         Value::zeros(rt::ClassId::Int32, rt::Dims({3, 1, 2})),
+                         Value::zeros(rt::ClassId::Int16, rt::Dims(3, 1)),
+                         Value::zeros(rt::ClassId::Logical, rt::Dims(3, 1)),
+                         Value::zeros(3, 1).as(rt::ClassId::Sparse)};
+  const std::string path = dir.path("mutated.top");
+  std::size_t cases = 0;
+  for (const char* kind : {"multipatch", "multiline"}) {
+    for (const char* f :
+         {"xdata", "ydata", "minx", "maxx", "miny", "maxy", "", "dxfdata", "props"}) {
+      for (const Value& v : wrong) {
+        SCOPED_TRACE(std::string(kind) + " " + f + " " + std::to_string(cases));
+        Value t = bgtest::configuration({1, 2});
+        Value& layer = t.fieldMut("display").fieldMut("layer");
+        const std::string field(f);
+        if (field == "dxfdata" || field == "props")
+          layer.setField(field, v, 2);
+        else if (field.empty())
+          layer.fieldMut("dxfdata", 2).setField(kind, v);
+        else
+          layer.fieldMut("dxfdata", 2).fieldMut(kind).setField(field, v);
+        ++cases;
+        try {
+          pelmora::dxfplot(ax, t);
+        } catch (const rt::Error&) {
+        }
+        try {
+          const Value checked = pelmora::check_topdata(t, path);
+          pelmora::dxfplot(ax, checked);  // what the reader passes, the drawing draws
+        } catch (const rt::Error& e) {
+          EXPECT_EQ(std::string(e.what()).rfind("Invalid background-map file " + path, 0), 0u)
+              << e.what();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(cases, 2u * 9u * std::size(wrong));
+}
+
 TEST_F(TopdataValuesTest, AnEmptyConfigurationVariableReadsAsTheEmptyConfiguration) {
   const std::string path = dir.path("empty.top");
   rt::saveMat(path, {{"topdata", Value()}});
