@@ -300,6 +300,34 @@ std::vector<std::u16string> shownLines(const Object& o, bool tex) {
   return lines;
 }
 
+// The lines of a control's String as measured: a one-row text and the texts of a cell keep
+// their trailing blanks, which widen the control they pad; the blanks that pad the rows of a
+// character matrix to one width are not the texts' own and are dropped.
+std::vector<std::u16string> controlLines(const Object& o) {
+  const Value& v = raw(o, "String");
+  std::vector<std::u16string> lines;
+  const auto add = [&lines](const Value& text) {
+    if (text.isChar() && text.rows() == 1) {
+      lines.push_back(text.toU16());
+      return;
+    }
+    for (const std::string& l : textLines(text)) lines.push_back(Value(l).toU16());
+  };
+  if (v.isCell()) {
+    for (std::size_t i = 0; i < v.numel(); ++i) {
+      const Value& c = v.cellAt0(i);
+      if (!c.isChar()) continue;
+      if (c.isEmpty())
+        lines.emplace_back();
+      else
+        add(c);
+    }
+  } else if (v.isChar() && !v.isEmpty()) {
+    add(v);
+  }
+  return lines;
+}
+
 double fontPixels(const Object& o) {
   const double size = raw(o, "FontSize").numAt0(0);
   const std::string fu = rawText(o, "FontUnits");
@@ -319,7 +347,12 @@ Size2 measured(const Object& o, bool tex) {
 }  // namespace
 
 Value controlExtent(const Object& o) {
-  const Size2 s = measured(o, false);
+  const std::vector<std::u16string> lines = controlLines(o);
+  const std::string font = rawText(o, "FontName");
+  const bool bold = rawText(o, "FontWeight") == "bold";
+  const Size2 text =
+      lines.empty() ? Size2{0, 0} : fontMetrics().textSize(lines, font, fontPixels(o), bold);
+  const Size2 s = fontMetrics().controlSize(o, text, lines.size());
   Value px = Value::row({0, 0, s.w, s.h});
   const std::string units = rawText(o, "Units");
   if (units == "pixels") return px;

@@ -31,6 +31,13 @@ class FontMetrics {
   virtual Size2 textSize(const std::vector<std::u16string>& lines, const std::string& fontName,
                          double sizePixels, bool bold) = 0;
   virtual Size2 characterCell() = 0;
+  // What the control needs to show `lines` lines of text measuring `text`: its Extent. The
+  // approximation (and any style the toolkit draws without chrome) is the text itself; a
+  // toolkit reports the height its buttons, check boxes and list rows need.
+  virtual Size2 controlSize(const Object& control, Size2 text, std::size_t lines) {
+    (void)control, (void)lines;
+    return text;
+  }
 };
 
 class ApproximateFontMetrics : public FontMetrics {

@@ -30,6 +30,10 @@ constexpr double kPointBudget = 500000;
 // Steps between the two bearings of a ring sector's arcs.
 constexpr int kArcSteps = 100;
 
+// Antenna markers lie above the network's node markers (heights 0.5 and 1), which would hide
+// the star of an antenna placed at a node.
+constexpr double kMarkerHeight = 2;
+
 Value red() {
   return Value::row({1, 0, 0});
 }
@@ -148,8 +152,8 @@ void drawAntennas(RefreshContext& c) {
                  step = t.at(k, 4), steps = t.at(k, 5);
     const gfx::Handle hm =
         gfx::line({Value("Parent"), Value(c.hax), Value("XData"), Value(x), Value("YData"),
-                   Value(y), Value("Marker"), Value("p"), Value("MarkerFaceColor"), colour,
-                   Value("Color"), colour, Value("Tag"), tag});
+                   Value(y), Value("ZData"), Value(kMarkerHeight), Value("Marker"), Value("p"),
+                   Value("MarkerFaceColor"), colour, Value("Color"), colour, Value("Tag"), tag});
     voklabel(Value(hm), Value(rt::format("GSM LOC: %d", static_cast<double>(k + 1))),
              {Value("mode"), Value("box"), Value("Color"), colour});
     for (double ring = 1; ring <= steps; ++ring) {
@@ -269,8 +273,9 @@ void drawAntennaSector(RefreshContext& c) {
              Value::row(oy), Value("Color"), colour, Value("LineWidth"), Value(3), Value("Tag"),
              tag});
   gfx::line({Value("Parent"), Value(c.hax), Value("XData"), Value(x), Value("YData"), Value(y),
-             Value("Marker"), Value("p"), Value("MarkerFaceColor"), colour, Value("Color"), colour,
-             Value("MarkerSize"), Value(20), Value("Tag"), tag});
+             Value("ZData"), Value(kMarkerHeight), Value("Marker"), Value("p"),
+             Value("MarkerFaceColor"), colour, Value("Color"), colour, Value("MarkerSize"),
+             Value(20), Value("Tag"), tag});
 
   Value maxgap = getcontent(getcontent(c.udnew, "siminput"), "maxgap");
   if (maxgap.isEmpty()) maxgap = emptysiminput().field("maxgap");

@@ -53,6 +53,18 @@ long nodeRow(const std::vector<double>& nds, std::size_t n, double id) {
   return -1;
 }
 
+// The look of a clickable marker label on the map: yellow bold 13 point text in a box of the
+// map's colour (or black or white, whichever reads), so that it stays readable over flow bars
+// and links; `vertical` is its vertical alignment.
+ValueList mapLabelLook(gfx::Handle hax, const char* vertical) {
+  const Value yellow = Value::row({1, 1, 0});
+  return {Value("fonts"),           Value(13),
+          Value("fontwe"),          Value("bold"),
+          Value("color"),           yellow,
+          Value("verticalalign"),   Value(vertical),
+          Value("BackgroundColor"), labelBackdrop(yellow, gfx::get(hax, "Color"))};
+}
+
 }  // namespace
 
 void showNodesList(RefreshContext& c) {
@@ -71,7 +83,7 @@ void showNodesList(RefreshContext& c) {
                    Value("YData"),  Value(all[2 * n + r]), Value("Tag"),   Value("nodeindic")};
     for (const Value& v : optionPairs(getcontent(c.C, "NODEINDIC"))) args.push_back(v);
     const gfx::Handle h = gfx::line(args);
-    voklabel(Value(h), Value(rt::format("NodeID = %d", all[r])));
+    voklabel(Value(h), Value(rt::format("NodeID = %d", all[r])), mapLabelLook(c.hax, "middle"));
   }
 }
 
@@ -105,10 +117,15 @@ void showLinksList(RefreshContext& c) {
                      Value("YData"),  ys,           Value("Tag"),   Value("linkindic")};
       for (const Value& v : optionPairs(getcontent(c.C, "LINKINDIC"))) args.push_back(v);
       const gfx::Handle h = gfx::line(args);
-      voklabel(Value(h), Value(rt::format("LinkID = %d", id)));
+      // The arrow text hangs on the right-hand side of the link's direction; the link's label
+      // goes on the other side, so that the two never cover each other.
+      const bool rightward = a < 0 || b < 0 || N[n + b] >= N[n + a];
+      voklabel(Value(h), Value(rt::format("LinkID = %d", id)),
+               mapLabelLook(c.hax, rightward ? "bottom" : "top"));
       gfx::axes(c.hax);
       linelabel(Value(h), {Value("String"), Value(rt::format("%d \\\\rightarrow", id)),
-                           Value("Tag"), Value("linkindic")});
+                           Value("Tag"), Value("linkindic"), Value("BackgroundColor"),
+                           labelBackdrop(gfx::get(h, "Color"), gfx::get(c.hax, "Color"))});
     }
     if (trips.isStruct()) {
       rt::Console::line(" ");

@@ -97,9 +97,12 @@ void showContours(RefreshContext& c) {
       args.insert(args.end(), {Value("Tag"), Value("geocontour"), Value("Parent"), Value(c.hax),
                                Value("UserData"), Value(static_cast<double>(k + 1))});
       const gfx::Handle h = gfx::line(args);
-      // The box and its text take the line's colour, so that the label reads on the map.
+      // The box and its text take the line's colour; the box is filled with the map's colour,
+      // or black or white where the line's colour would not read on it.
+      const Value colour = gfx::get(h, "Color");
       voklabel(Value(h), Value(rt::format("Contour: %s", texslash(names.back()))),
-               {Value("mode"), Value("box"), Value("color"), gfx::get(h, "Color")});
+               {Value("mode"), Value("box"), Value("color"), colour, Value("BackgroundColor"),
+                labelBackdrop(colour, gfx::get(c.hax, "Color"))});
     }
   }
   const gfx::Handle list = byTag(c, "listcontour");

@@ -171,7 +171,8 @@ void define_mapcontrol2(const Value& C, gfx::Handle hparent) {
 void define_trips(const Value& C, gfx::Handle h_parent) {
   const gfx::Handle f =
       titled(h_parent, "Trip details", {Value("rank"), Value(1.5), Value("normsize"), px({0, 0})});
-  cell(control(C, "TEXTPROPS", f,
+  // The headers name the columns of the lists below them: they are set in the lists' font.
+  cell(control(C, "LISTHEADER", f,
                {Value("Tag"), Value("triplisthdr"), Value("String"), Value("ID")}),
        f, 1, 1);
   const gfx::Handle hlist =
@@ -180,7 +181,7 @@ void define_trips(const Value& C, gfx::Handle h_parent) {
                Value(2), Value("Callback"), boundCallback("updateview", {Value("tripdetails")})});
   const double h = listHeight(hlist, 4);
   cell(hlist, f, 2, 1, {Value("normpos"), px({0, 0, 1, 0}), Value("pixelpos"), px({0, 0, 1, h})});
-  cell(control(C, "TEXTPROPS", f,
+  cell(control(C, "LISTHEADER", f,
                {Value("Tag"), Value("tripdetailshdr"), Value("String"), Value("Trip details")}),
        f, 13, 1);
   const gfx::Handle hdet =

@@ -1,5 +1,7 @@
 #include "vokutils/labels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -104,6 +106,33 @@ gfx::Handle makeText(gfx::Handle ax, const Value& position, const std::string& t
 
 }  // namespace
 
+namespace {
+
+// Relative luminance of an RGB row of fractions (sRGB), 0 for black and 1 for white.
+double luminance(const Value& rgb) {
+  if (rgb.isChar() || rgb.numel() != 3) return 0;
+  double l = 0;
+  const double weights[3] = {0.2126, 0.7152, 0.0722};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double c = std::clamp(rgb.numAt0(i), 0.0, 1.0);
+    l += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+  }
+  return l;
+}
+
+double contrast(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+}  // namespace
+
+Value labelBackdrop(const Value& textColour, const Value& backColour) {
+  const double t = luminance(textColour);
+  if (!backColour.isChar() && backColour.numel() == 3 && contrast(t, luminance(backColour)) >= 3)
+    return backColour;
+  return contrast(t, 0) >= contrast(t, 1) ? Value::row({0, 0, 0}) : Value::row({1, 1, 1});
+}
+
 void voklabel(const Value& h, const Value& str, const ValueList& options) {
   ValueList opts = options;
   const Value show = retrieve(opts, "show", Value("off"));
@@ -138,10 +167,12 @@ void showlabel(const Value&, const Value&, gfx::Handle hobj, const Value& LABELS
   // The label goes into the axes of the object it names.
   std::vector<double> handles;
   if (m == "arrow") {
-    handles.push_back(
-        makeText(ax, Value::row({x, y, 0}), "\\leftarrow", props,
-                 {Value("fontangle"), Value("normal"), Value("vertica"), Value("middle"),
-                  Value("horizontal"), Value("left"), Value("color"), Value("r")}));
+    // The arrow gets no background box, even when the text has one: it points at the object
+    // and must not hide what lies beside it.
+    handles.push_back(makeText(ax, Value::row({x, y, 0}), "\\leftarrow", props,
+                               {Value("fontangle"), Value("normal"), Value("vertica"),
+                                Value("middle"), Value("horizontal"), Value("left"), Value("color"),
+                                Value("r"), Value("BackgroundColor"), Value("none")}));
     handles.push_back(makeText(ax, Value::row({x, y, 0}), "    " + text, props, {}));
   } else if (m == "text") {
     handles.push_back(makeText(ax, Value::row({x, y, 9999}), " " + text, props, {}));

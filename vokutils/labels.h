@@ -22,6 +22,12 @@ namespace pelmora {
 // for the display at all).
 void voklabel(const rt::Value& h, const rt::Value& str, const rt::ValueList& options = {});
 
+// The colour of a box behind a label drawn in `textColour` on a background `backColour` (both
+// RGB rows of fractions), so that the label reads over whatever lies beneath it: the background
+// itself when the text stands out against it (contrast ratio of their luminances at least 3),
+// otherwise black or white, whichever stands out more from the text.
+rt::Value labelBackdrop(const rt::Value& textColour, const rt::Value& backColour);
+
 // The button-down callback of a labelled object: shows `LABELSTR` for `hobj` at the point of
 // the object nearest to its axes' current point. Raises "illegal value for parameter mode, use
 // 'arrow' 'text' or 'box'" for another mode.

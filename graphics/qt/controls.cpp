@@ -1,7 +1,10 @@
 #include "graphics/qt/controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QImage>
@@ -13,8 +16,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -51,6 +57,61 @@ std::vector<double> selectedRows(QListWidget* l) {
   return rows;
 }
 
+// ---- what the widgets need -------------------------------------------------------------------
+
+struct ListMetrics {
+  int row = 1;    // the height of one row
+  int frame = 0;  // the frame on each side
+  int inset = 0;  // from the list's left edge to its rows' text, less a label's own inset
+};
+
+// The first column of the image with a dark pixel, -1 when there is none.
+int firstInkColumn(const QImage& img) {
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 0; y < img.height(); ++y)
+      if (qGray(img.pixel(x, y)) < 128) return x;
+  return -1;
+}
+
+// How the style lays out the rows of a list box in `font`: measured on a list of its own, once
+// per font.
+const ListMetrics& listMetrics(const QFont& font) {
+  static std::map<QString, ListMetrics> cache;
+  const QString key = font.key();
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  ListMetrics m;
+  QListWidget l;
+  l.setFont(font);
+  l.addItem(QStringLiteral("H"));
+  m.row = std::max(1, l.sizeHintForRow(0));
+  m.frame = l.frameWidth();
+  l.resize(60, 2 * m.frame + m.row);
+  QLabel t(QStringLiteral("H"));
+  t.setFont(font);
+  t.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  t.resize(60, m.row);
+  const int a = firstInkColumn(l.grab().toImage()), b = firstInkColumn(t.grab().toImage());
+  m.inset = a >= 0 && b >= 0 ? std::max(0, a - b) : 0;
+  return cache.emplace(key, m).first->second;
+}
+
+// A text on a background of its own colour, a coloured patch on the window, keeps its text
+// this far from the patch's left and right edges.
+constexpr int kPatchMargin = 3;
+
+bool ownBackground(const Object& c) {
+  const auto bg = modelColor(raw(c, "BackgroundColor"));
+  const Object* fig = object(figureOf(c.handle));
+  const auto under = fig ? modelColor(raw(*fig, "Color")) : std::nullopt;
+  return bg && under && *bg != *under;
+}
+
+QFont controlFont(const Object& c) {
+  return modelFont(rawText(c, "FontName"), fontPixels(c), rawText(c, "FontWeight") == "bold",
+                   rawText(c, "FontAngle") != "normal");
+}
+
 // What every style's sync reads of the control.
 struct ControlState {
   const Object& c;
@@ -61,7 +122,8 @@ struct ControlState {
   double min, max;
   std::vector<std::string> lines;
   QString text;
-  QRect geometry;
+  QRect geometry;  // where the widget goes (shownGeometry)
+  ControlView& view;
 };
 
 // ---- builders ---------------------------------------------------------------------------------
@@ -234,10 +296,23 @@ void syncEditBox(QWidget* w, const ControlState& s) {
   e->setReadOnly(s.enable == "inactive");
 }
 
+// A text of one line in a box too low for a second one is a label beside a field, popup or
+// check box: it is centred vertically on the box, as their texts are. A text in the fixed-width
+// font is a header over the columns of a list or popup: it starts as far in as their rows.
 void syncLabel(QWidget* w, const ControlState& s) {
   auto* l = static_cast<QLabel*>(w);
   if (l->text() != s.text) l->setText(s.text);
-  l->setAlignment(s.align | Qt::AlignTop);
+  const QFontMetrics fm(l->font());
+  const bool oneLine = s.lines.size() <= 1 && s.geometry.height() < 2 * fm.height();
+  l->setAlignment(s.align | (oneLine ? Qt::AlignVCenter : Qt::AlignTop));
+  int indent = 0;
+  if ((s.align & Qt::AlignLeft) && QFontInfo(l->font()).fixedPitch()) {
+    const int room = s.geometry.width() - fm.horizontalAdvance(s.text);
+    indent = std::clamp(listMetrics(l->font()).inset, 0, std::max(0, room));
+  }
+  if (l->indent() != indent) l->setIndent(indent);
+  const int margin = ownBackground(s.c) ? kPatchMargin : 0;
+  if (l->contentsMargins().left() != margin) l->setContentsMargins(margin, 0, margin, 0);
 }
 
 void syncSlider(QWidget* w, const ControlState& s) {
@@ -263,24 +338,37 @@ QStringList wantedItems(const ControlState& s) {
   return want;
 }
 
+// A list shows ListboxTop at its top when that changes, and brings its first selected row into
+// view when the selection changes; in between the user's scrolling stands.
 void syncList(QWidget* w, const ControlState& s) {
   auto* l = static_cast<QListWidget*>(w);
+  ControlView& v = s.view;
   const QStringList want = wantedItems(s);
   QStringList have;
   for (int i = 0; i < l->count(); ++i) have << l->item(i)->text();
-  if (have != want) {
+  const bool rebuilt = have != want;
+  if (rebuilt) {
     l->clear();
     l->addItems(want);
   }
   std::set<int> sel;
   for (std::size_t i = 0; i < s.value.numel(); ++i) sel.insert(int(s.value.numAt0(i)) - 1);
+  std::vector<int> selection;
   for (int i = 0; i < l->count(); ++i) {
     const bool on = sel.count(i) > 0;
+    if (on) selection.push_back(i);
     if (l->item(i)->isSelected() != on) l->item(i)->setSelected(on);
   }
   const int top = int(raw(s.c, "ListboxTop").numAt0(0)) - 1;
-  if (top >= 0 && top < l->count() && l->verticalScrollBar()->value() != top)
+  if (top >= 0 && top < l->count() && (top != v.shownTop || rebuilt)) {
     l->scrollToItem(l->item(top), QAbstractItemView::PositionAtTop);
+    v.shownTop = top;
+  }
+  if (selection != v.shownSelection || rebuilt) {
+    if (!selection.empty())
+      l->scrollToItem(l->item(selection.front()), QAbstractItemView::EnsureVisible);
+    v.shownSelection = selection;
+  }
 }
 
 void syncPopup(QWidget* w, const ControlState& s) {
@@ -341,20 +429,23 @@ void syncCommon(QWidget* w, const ControlState& s) {
     pal.setColor(QPalette::Active, role, c);
     pal.setColor(QPalette::Inactive, role, c);
   };
+  // A disabled field or list is filled a shade darker than its background, as the style
+  // greys its own.
   const auto bg = modelColor(raw(s.c, "BackgroundColor"));
+  const bool field = s.style == "edit" || s.style == "listbox" || s.style == "popupmenu";
   if (bg) {
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) {
       setEnabledColor(role, *bg);
       pal.setColor(QPalette::Disabled, role, *bg);
     }
-    if (s.style == "edit" || s.style == "listbox" || s.style == "popupmenu") {
+    if (field) {
       setEnabledColor(QPalette::Base, *bg);
-      pal.setColor(QPalette::Disabled, QPalette::Base, *bg);
+      pal.setColor(QPalette::Disabled, QPalette::Base, bg->darker(112));
     }
   }
   if (auto fg = modelColor(raw(s.c, "ForegroundColor"))) {
     const QColor back =
-        bg ? *bg
+        bg ? (s.enable == "off" && field ? bg->darker(112) : *bg)
            : pal.color(QPalette::Active, s.style == "edit" ? QPalette::Base : QPalette::Window);
     const QColor grey = greyed(*fg, back);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
@@ -363,15 +454,63 @@ void syncCommon(QWidget* w, const ControlState& s) {
     }
   }
   w->setPalette(pal);
-  const QFont font =
-      modelFont(rawText(s.c, "FontName"), fontPixels(s.c), rawText(s.c, "FontWeight") == "bold",
-                rawText(s.c, "FontAngle") != "normal");
+  const QFont font = controlFont(s.c);
   if (w->font() != font) w->setFont(font);
   const QString tip = qs(rawText(s.c, "TooltipString"));
   if (w->toolTip() != tip) w->setToolTip(tip);
 }
 
+// Where the widget of a control goes in its Position's rectangle: a list box shows whole rows
+// (it keeps its top edge and ends below its last whole row), a check box or radio button is at
+// least as tall as its indicator (it grows evenly about its middle).
+QRect shownGeometry(const std::string& style, const QFont& font, QRect g) {
+  if (style == "listbox") {
+    const ListMetrics& m = listMetrics(font);
+    const int rows = (g.height() - 2 * m.frame) / m.row;
+    if (rows >= 1) g.setHeight(2 * m.frame + rows * m.row);
+  } else if (style == "checkbox" || style == "radiobutton") {
+    QStyleOptionButton opt;
+    opt.fontMetrics = QFontMetrics(font);
+    const int need = QApplication::style()->pixelMetric(
+        style == "checkbox" ? QStyle::PM_IndicatorHeight : QStyle::PM_ExclusiveIndicatorHeight,
+        &opt);
+    if (g.height() < need) g.adjust(0, -(need - g.height()) / 2, 0, (need - g.height() + 1) / 2);
+  }
+  return g;
+}
+
 }  // namespace
+
+Size2 controlNeeds(const Object& c, Size2 text, std::size_t lines) {
+  QStyle* st = QApplication::style();
+  if (!st) return text;
+  const std::string style = rawText(c, "Style");
+  const QFont font = controlFont(c);
+  const QFontMetrics fm(font);
+  if (style == "text") return ownBackground(c) ? Size2{text.w + 2 * kPatchMargin, text.h} : text;
+  const int th = std::max(int(std::ceil(text.h)), fm.height());
+  QStyleOptionButton opt;
+  opt.fontMetrics = fm;
+  if (style == "pushbutton" || style == "togglebutton") {
+    // The option carries no text: the style's least width for labelled buttons is not wanted,
+    // the width being the text's and the margins the caller's.
+    const QSize sz = st->sizeFromContents(QStyle::CT_PushButton, &opt, QSize(int(text.w), th));
+    return {text.w, std::max(text.h, double(sz.height()))};
+  }
+  if (style == "checkbox" || style == "radiobutton") {
+    const bool check = style == "checkbox";
+    const int ih = st->pixelMetric(
+        check ? QStyle::PM_IndicatorHeight : QStyle::PM_ExclusiveIndicatorHeight, &opt);
+    const QSize sz = st->sizeFromContents(check ? QStyle::CT_CheckBox : QStyle::CT_RadioButton,
+                                          &opt, QSize(int(text.w), std::max(th, ih)));
+    return {text.w, std::max(text.h, double(sz.height()))};
+  }
+  if (style == "listbox") {
+    const ListMetrics& m = listMetrics(font);
+    return {text.w, double(lines * m.row + 2 * m.frame)};
+  }
+  return text;
+}
 
 void syncControl(Handle h, ControlView& v, QWidget* canvas, const bool& applying) {
   const Object& c = *object(h);
@@ -382,19 +521,22 @@ void syncControl(Handle h, ControlView& v, QWidget* canvas, const bool& applying
     v.widget = w;
   }
   QWidget* w = v.widget;
+  const QFont font = controlFont(c);
   const std::string ha = rawText(c, "HorizontalAlignment");
-  const ControlState s{c,
-                       v.style,
-                       rawText(c, "Enable"),
-                       ha == "left"    ? Qt::AlignLeft
-                       : ha == "right" ? Qt::AlignRight
-                                       : Qt::AlignHCenter,
-                       raw(c, "Value"),
-                       raw(c, "Min").numAt0(0),
-                       raw(c, "Max").numAt0(0),
-                       textLines(raw(c, "String")),
-                       qs(text1(raw(c, "String"))),
-                       controlRectToQt(pixelPosition(h), canvas->height())};
+  const ControlState s{
+      c,
+      v.style,
+      rawText(c, "Enable"),
+      ha == "left"    ? Qt::AlignLeft
+      : ha == "right" ? Qt::AlignRight
+                      : Qt::AlignHCenter,
+      raw(c, "Value"),
+      raw(c, "Min").numAt0(0),
+      raw(c, "Max").numAt0(0),
+      textLines(raw(c, "String")),
+      qs(text1(raw(c, "String"))),
+      shownGeometry(v.style, font, controlRectToQt(pixelPosition(h), canvas->height())),
+      v};
   syncCommon(w, s);
   ops.sync(w, s);
   const bool vis = rawOn(c, "Visible");

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "graphics/model_state.h"
+#include "graphics/qt/controls.h"
 #include "graphics/qt/figure_window.h"
 #include "graphics/qt/qt_services.h"
 #include "graphics/qt/realisation.h"
@@ -226,6 +227,9 @@ class QtFontMetrics : public FontMetrics {
     const double ppi = raw(*object(0), "ScreenPixelsPerInch").numAt0(0);
     const QFontMetricsF fm(modelFont("MS Sans Serif", 8 * ppi / 72, false, false));
     return {std::round(fm.averageCharWidth()), std::round(fm.height())};
+  }
+  Size2 controlSize(const Object& control, Size2 text, std::size_t lines) override {
+    return controlNeeds(control, text, lines);
   }
 };
 

@@ -537,7 +537,9 @@ std::vector<std::vector<TexRun>> texLayout(const std::string& text, bool tex) {
 
 namespace {
 
-void drawText(QPainter& p, const Object& o, double figH) {
+// Draws a text object; with `within`, only when the text lies wholly inside that rectangle: a
+// clipped label cut in half at the edge of the plot box would read as another text.
+void drawText(QPainter& p, const Object& o, double figH, const QRectF* within = nullptr) {
   double px = 0, py = 0;
   if (!textAnchorPixels(o, px, py)) return;
   const std::vector<std::string> strs = textLines(raw(o, "String"));
@@ -552,12 +554,24 @@ void drawText(QPainter& p, const Object& o, double figH) {
   QFont small = font;
   small.setPixelSize(std::max(1, int(font.pixelSize() * 0.7)));
   const QFontMetricsF fm(font), fs(small);
-  std::vector<double> widths;
+  std::vector<double> widths, leads;
   double w = 0;
   for (const auto& line : layout) {
-    double lw = 0;
-    for (const TexRun& r : line) lw += (r.shift ? fs : fm).horizontalAdvance(r.text);
+    double lw = 0, lead = 0;
+    bool printed = false;
+    for (const TexRun& r : line) {
+      const QFontMetricsF& m = r.shift ? fs : fm;
+      if (!printed) {
+        // Leading blanks make room beside the text (for an arrow, say); they get no box.
+        qsizetype b = 0;
+        while (b < r.text.size() && r.text[b] == QChar(' ')) ++b;
+        lead = lw + m.horizontalAdvance(r.text.left(b));
+        printed = b < r.text.size();
+      }
+      lw += m.horizontalAdvance(r.text);
+    }
     widths.push_back(lw);
+    leads.push_back(printed ? lead : lw);
     w = std::max(w, lw);
   }
   const double lineH = fm.height();
@@ -572,21 +586,47 @@ void drawText(QPainter& p, const Object& o, double figH) {
     y0 = -h / 2;
   else if (va == "baseline")
     y0 = -(h - fm.descent());
+  QTransform at;
+  at.translate(px, figH - py);
+  at.rotate(-raw(o, "Rotation").numAt0(0));
+  if (within && !within->adjusted(-0.5, -0.5, 0.5, 0.5).contains(at.mapRect(QRectF(x0, y0, w, h))))
+    return;
   p.save();
-  p.translate(px, figH - py);
-  p.rotate(-raw(o, "Rotation").numAt0(0));
+  p.setTransform(at, true);
   const double margin = raw(o, "Margin").numAt0(0);
   const auto bg = modelColor(raw(o, "BackgroundColor"));
   const auto edge = modelColor(raw(o, "EdgeColor"));
+  const auto lineX = [&](std::size_t li) {
+    return x0 + (ha == "center" ? (w - widths[li]) / 2 : ha == "right" ? w - widths[li] : 0);
+  };
   if (bg || edge) {
+    // The box hugs the printed characters: from the first of them (leading blanks make room
+    // beside the text) to the end, and from the top of the highest glyph to the bottom of the
+    // lowest, so that a label beside a line leaves the line in sight; Margin around that.
+    double left = x0 + w;
+    for (std::size_t li = 0; li < layout.size(); ++li) left = std::min(left, lineX(li) + leads[li]);
+    if (left >= x0 + w) left = x0;
+    double top = y0, bottom = y0 + h;
+    const auto ink = [&](std::size_t li) {
+      QString plain;
+      for (const TexRun& r : layout[li]) plain += r.text;
+      return fm.tightBoundingRect(plain);
+    };
+    if (const QRectF first = ink(0); !first.isEmpty())
+      top = std::max(top, y0 + fm.ascent() + first.top());
+    if (const QRectF last = ink(layout.size() - 1); !last.isEmpty())
+      bottom =
+          std::min(bottom, y0 + lineH * double(layout.size() - 1) + fm.ascent() + last.bottom());
+    if (bottom <= top) top = y0, bottom = y0 + h;
     p.setBrush(bg ? QBrush(*bg) : QBrush(Qt::NoBrush));
     p.setPen(edge ? modelPen(*edge, raw(o, "LineWidth").numAt0(0), rawText(o, "LineStyle"))
                   : QPen(Qt::NoPen));
-    p.drawRect(QRectF(x0 - margin, y0 - margin, w + 2 * margin, h + 2 * margin));
+    p.drawRect(
+        QRectF(left - margin, top - margin, x0 + w - left + 2 * margin, bottom - top + 2 * margin));
   }
   p.setPen(modelColor(raw(o, "Color")).value_or(Qt::black));
   for (std::size_t li = 0; li < layout.size(); ++li) {
-    double x = x0 + (ha == "center" ? (w - widths[li]) / 2 : ha == "right" ? w - widths[li] : 0);
+    double x = lineX(li);
     const double base = y0 + lineH * double(li) + fm.ascent();
     for (const TexRun& r : layout[li]) {
       p.setFont(r.shift ? small : font);
@@ -754,21 +794,30 @@ void paintAxes(QPainter& p, Handle ax, double figH, const SceneOptions& opt) {
     if (auto bg = modelColor(raw(*a, "Color"))) p.fillRect(box, *bg);
     drawDecorations(p, *a, mp, true);
   }
-  // Each child's height is read once: ZData of a large patch holds a value per vertex.
-  std::vector<std::pair<double, const Object*>> stack;
+  // Each child's height is read once: ZData of a large patch holds a value per vertex. Texts
+  // lie above the other children whatever their heights, so that labels stay readable over
+  // the lines, markers and patches they name; among texts, and among the others, the lower
+  // height comes first and creation order decides between equals.
+  struct Stacked {
+    bool text;
+    double z;
+    const Object* c;
+  };
+  std::vector<Stacked> stack;
   for (Handle k : a->kids) {
     const Object* c = object(k);
     if (!c || !rawOn(*c, "Visible") || isLabelText(*a, k)) continue;
     if (opt.layer != Layer::All && onOverlay(k) != (opt.layer == Layer::Overlay)) continue;
-    stack.emplace_back(maxZ(*c), c);
+    stack.push_back({c->type == Type::Text, maxZ(*c), c});
   }
-  std::stable_sort(stack.begin(), stack.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (const auto& [z, c] : stack) {
-    p.save();
+  std::stable_sort(stack.begin(), stack.end(), [](const Stacked& x, const Stacked& y) {
+    return x.text != y.text ? y.text : x.z < y.z;
+  });
+  for (const auto& [text, z, c] : stack) {
     const bool clip = rawOn(*c, "Clipping");
-    if (clip) p.setClipRect(box, Qt::IntersectClip);
-    const QRectF view = clip ? box : QRectF(p.window());
+    p.save();
+    if (clip && !text) p.setClipRect(box, Qt::IntersectClip);
+    const QRectF view = clip && !text ? box : QRectF(p.window());
     // Large batches draw faster and just as well without antialiasing.
     switch (c->type) {
       case Type::Line: {
@@ -781,7 +830,7 @@ void paintAxes(QPainter& p, Handle ax, double figH, const SceneOptions& opt) {
         drawPatch(p, *c, mp, ax);
         break;
       case Type::Text:
-        drawText(p, *c, figH);
+        drawText(p, *c, figH, clip ? &box : nullptr);
         break;
       case Type::Rectangle:
         drawRectangle(p, *c, mp);

@@ -1,5 +1,6 @@
 // Painting of a figure's scene with QPainter: the figure background, its axes in creation
-// order with their children (lower ZData first, creation order among equals), and the
+// order with their children (lower ZData first, creation order among equals, texts above the
+// rest; a clipped text is shown only when it lies wholly inside the plot box), and the
 // objects drawn in "xor" erase mode on an overlay of their own. The same code paints the
 // window, images, PDF, SVG and PostScript.
 //

@@ -186,6 +186,22 @@ TEST(UnitsTest, PositionsConvertWithoutMoving) {
   const std::vector<double> e = get(c, "Extent").toDoubles();
   EXPECT_NEAR(e[2], 5 * 0.6 * 8 * 96 / 72.0, 1e-9);
   EXPECT_NEAR(e[3], 1.2 * 8 * 96 / 72.0, 1e-9);
+  // Trailing blanks that pad a text widen its control; those that pad the rows of a character
+  // matrix to one width do not.
+  const double ch = 0.6 * 8 * 96 / 72.0;
+  const struct {
+    Value string;
+    double chars, lines;
+  } padded[] = {{Value("abc  "), 5, 1},
+                {Value::cellstr({"ab   ", "a"}), 5, 2},
+                {Value::charMatrix({"ab  ", "a"}), 2, 2}};
+  for (const auto& k : padded) {
+    SCOPED_TRACE(k.chars);
+    set(c, "String", k.string);
+    const std::vector<double> x = get(c, "Extent").toDoubles();
+    EXPECT_NEAR(x[2], k.chars * ch, 1e-9);
+    EXPECT_NEAR(x[3], k.lines * 1.2 * 8 * 96 / 72.0, 1e-9);
+  }
   (void)f;
 }
 

@@ -132,6 +132,14 @@ TEST_F(LabelsTest, ModesAndTextProperties) {
   EXPECT_TRUE(rt::isequal(gfx::get(shown[1], "Color"), Value::row({1, 0, 0})));  // the arrow
   EXPECT_TRUE(rt::isequal(gfx::get(shown[0], "Color"), Value::row({0, 0, 1})));
 
+  // A background box for the text leaves the arrow without one: it must not hide the line.
+  voklabel(Value(line_), Value("a"),
+           {Value("show"), Value("on"), Value("BackgroundColor"), Value::row({0, 0, 0})});
+  shown = labels();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(rt::isequal(gfx::get(shown[0], "BackgroundColor"), Value::row({0, 0, 0})));
+  EXPECT_EQ(gfx::get(shown[1], "BackgroundColor").toString(), "none");
+
   try {
     voklabel(Value(line_), Value("a"), {Value("show"), Value("on"), Value("mode"), Value("big")});
     FAIL();
@@ -213,6 +221,26 @@ TEST_F(LabelsTest, LabellingTwiceAfterShowingStoresNoDeleteCallback) {
   const Value prev = gfx::getappdata(line_, "prevdeletef");
   EXPECT_TRUE(prev.isEmpty());
   EXPECT_TRUE(prev.isChar());
+}
+
+TEST(LabelBackdrop, TheBackgroundWhereTheTextReadsOnItElseBlackOrWhite) {
+  const Value black = Value::row({0, 0, 0}), white = Value::row({1, 1, 1});
+  const struct {
+    const char* what;
+    Value text, back, want;
+  } cases[] = {
+      {"yellow on the black map", Value::row({1, 1, 0}), black, black},
+      {"magenta on the black map", Value::row({1, 0, 1}), black, black},
+      {"blue on the black map", Value::row({0, 0, 1}), black, white},
+      {"black on the black map", black, black, white},
+      {"white on a white map", white, white, black},
+      {"blue on a white map", Value::row({0, 0, 1}), white, white},
+      {"yellow on a grey map", Value::row({1, 1, 0}), Value::row({0.6, 0.6, 0.6}), black},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_TRUE(rt::isequal(labelBackdrop(k.text, k.back), k.want));
+  }
 }
 
 TEST_F(LabelsTest, PixelsToDataUnits) {
