@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -104,6 +105,59 @@ QStringList nameFilters(const Value& filter) {
   return out;
 }
 
+bool hasWildcard(const QString& s) {
+  return s.contains('*') || s.contains('?');
+}
+
+// Where a file dialog starts. A text filter may carry a folder and a name, as the file
+// functions pass it ("/data/run/*.wrk", or "/data/run/studyarea.wrk" for a proposed name):
+// the folder is where the dialog opens, a name without wildcards is proposed in the file name
+// box, and only the pattern (the proposed name's extension) is the filter. A start path of the
+// request (a folder, or a folder and a proposed name) comes on top.
+struct FileDialogStart {
+  QString dir;
+  QString name;
+  QStringList filters;
+};
+
+FileDialogStart fileDialogStart(const DialogRequest& r) {
+  FileDialogStart s;
+  if (r.filter.isChar() && r.filter.rows() <= 1) {
+    QStringList patterns;
+    for (const QString& piece : qs(r.filter.toString()).split(';', Qt::SkipEmptyParts)) {
+      const QString p = QDir::fromNativeSeparators(piece.trimmed());
+      const qsizetype slash = p.lastIndexOf('/');
+      const QString folder = slash < 0 ? QString() : p.left(slash + 1);
+      const QString base = p.mid(slash + 1);
+      if (s.dir.isEmpty() && !folder.isEmpty()) s.dir = folder;
+      if (base.isEmpty()) {
+        patterns << "*";
+      } else if (hasWildcard(base)) {
+        patterns << base;
+      } else {
+        if (s.name.isEmpty()) s.name = base;
+        const QString suffix = QFileInfo(base).suffix();
+        patterns << (suffix.isEmpty() ? QString("*") : "*." + suffix);
+      }
+    }
+    patterns.removeDuplicates();
+    if (!patterns.isEmpty()) s.filters << patterns.join(' ');
+  } else {
+    s.filters = nameFilters(r.filter);
+  }
+  if (s.filters.isEmpty()) s.filters << "*";
+  if (!r.startPath.empty()) {
+    const QFileInfo fi(qs(r.startPath));
+    if (fi.isDir()) {
+      s.dir = fi.absoluteFilePath();
+    } else {
+      s.dir = fi.absolutePath();
+      s.name = fi.fileName();
+    }
+  }
+  return s;
+}
+
 Value askFile(const DialogRequest& r, bool save) {
   QFileDialog d(nullptr, qs(r.title));
   d.setOption(QFileDialog::DontUseNativeDialog);
@@ -111,18 +165,17 @@ Value askFile(const DialogRequest& r, bool save) {
   d.setFileMode(save         ? QFileDialog::AnyFile
                 : r.multiple ? QFileDialog::ExistingFiles
                              : QFileDialog::ExistingFile);
-  d.setNameFilters(nameFilters(r.filter));
-  if (!r.startPath.empty()) {
-    const QFileInfo fi(qs(r.startPath));
-    if (fi.isDir()) {
-      d.setDirectory(fi.absoluteFilePath());
-    } else {
-      if (fi.absoluteDir().exists()) d.setDirectory(fi.absolutePath());
-      d.selectFile(fi.fileName());
-    }
-  }
+  const FileDialogStart start = fileDialogStart(r);
+  d.setNameFilters(start.filters);
+  // Without a folder of its own the dialog starts in the working folder (not where the last
+  // one ended).
+  d.setDirectory(!start.dir.isEmpty() && QFileInfo(start.dir).isDir()
+                     ? QFileInfo(start.dir).absoluteFilePath()
+                     : QDir::currentPath());
+  if (!start.name.isEmpty()) d.selectFile(start.name);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return Value();
-  const QStringList files = d.selectedFiles();
+  QStringList files;
+  for (const QString& f : d.selectedFiles()) files << QDir::cleanPath(f);
   if (r.multiple && !save) {
     ValueList l;
     for (const QString& f : files) l.push_back(Value(f.toStdString()));
@@ -132,9 +185,10 @@ Value askFile(const DialogRequest& r, bool save) {
 }
 
 Value askFolder(const DialogRequest& r) {
+  QString startDir = qs(r.startPath);
+  if (startDir.isEmpty() || !QFileInfo(startDir).isDir()) startDir = QDir::currentPath();
   const QString dir = QFileDialog::getExistingDirectory(
-      nullptr, qs(r.title), qs(r.startPath),
-      QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+      nullptr, qs(r.title), startDir, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   return Value(dir.toStdString());
 }
 
