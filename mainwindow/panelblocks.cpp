@@ -6,6 +6,7 @@
 #include "backgroundmap/topdata.h"
 #include "graphics/object.h"
 #include "mainwindow/refresh.h"
+#include "mainwindow/workspacefiles.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -79,10 +80,11 @@ void detectmethodBlock(RefreshContext& c) {
 }
 
 // The background-map configuration named by `dxf_config`, read and checked as the setup window
-// reads it, or [] (with the console lines when the file is missing, unreadable or refused).
-Value topdataOf(const Value& config) {
+// reads it, or [] (with the console lines when the file is missing, unreadable or refused). A
+// bare name is also looked for beside the workspace file.
+Value topdataOf(const Value& config, gfx::Handle hwin) {
   if (config.isEmpty() || !config.isChar()) return Value();
-  const std::string name = config.toString();
+  const std::string name = besideworkspace(hwin, config.toString());
   if (!exist_cmp(name, "file")) {
     rt::Console::line(rt::sprintf("Geography file %s not found", {Value(name)}));
     rt::Console::line("Geography not displayed");
@@ -102,7 +104,7 @@ void dxfdataBlock(RefreshContext& c) {
   const Value& config = workspaceField(c, "dxf_config");
   if (const gfx::Handle h = byTag(c, "dxf_file"))
     vokparse(h, config.isEmpty() ? Value("") : config);
-  gfx::setappdata(c.HWIN, "topdata", topdataOf(config));
+  gfx::setappdata(c.HWIN, "topdata", topdataOf(config, c.HWIN));
 }
 
 void dxfdatavisBlock(RefreshContext& c) {

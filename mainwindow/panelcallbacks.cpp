@@ -1,6 +1,7 @@
 #include "mainwindow/panelcallbacks.h"
 
 #include "graphics/object.h"
+#include "mainwindow/workspacefiles.h"
 #include "network/workspace_store.h"
 #include "runtime/error.h"
 #include "runtime/format.h"
@@ -72,7 +73,8 @@ void dxfdata_set(const Value& obj, const Value&) {
 
 void dxfdata_mod(const Value&, const Value&) {
   const gfx::Handle hwin = mainwindow_handle();
-  const Value config = gfx::get(hwin, "UserData").field("ud").field("data").field("dxf_config");
+  Value config = gfx::get(hwin, "UserData").field("ud").field("data").field("dxf_config");
+  if (config.isChar()) config = Value(besideworkspace(hwin, config.toString()));
   // The setup window is not modal: the workspace may change while it is open.
   const ValueList r = rt::Registry::feval("dxfview", {config}, 1);
   const Value file = r.empty() ? Value() : r.front();

@@ -22,6 +22,17 @@ rt::Value makesampleworkspace(const std::string& folder);
 // numbers a line (not the antenna panel's headerless *.ant format).
 rt::Value readstudyareaantennas(const std::string& file);
 
+// The background-map configuration the sample names as its `dxf_config`: a file beside the
+// workspace file.
+inline constexpr const char* kSampleMap = "studyarea.top";
+
+// Writes the sample's background map into `folder`: the drawings studyarea_groen.dxf and
+// studyarea_water.dxf there (scripts/make_sample_map.py) imported as the two layers of one map
+// display through the background-map setup window (its DXF import, which leaves each
+// converted *.dxm beside its drawing, and its colour choices), and saved as kSampleMap. The
+// window runs headless with its dialogs answered. Every file is named relative to `folder`.
+void writesamplemap(const std::string& folder);
+
 // Writes the record as a workspace file (variable `ud`).
 void writesampleworkspace(const std::string& folder, const std::string& wrkfile);
 

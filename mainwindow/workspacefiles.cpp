@@ -60,6 +60,18 @@ void waitForWindow(const Value& h) {
 
 }  // namespace
 
+std::string besideworkspace(gfx::Handle hwin, const std::string& name) {
+  std::error_code ec;
+  const fs::path given(name);
+  if (name.empty() || given.has_parent_path() || fs::exists(given, ec)) return name;
+  if (hwin == 0 || !gfx::ishandle(hwin)) return name;
+  const Value u = gfx::get(hwin, "UserData");
+  if (!u.isStruct() || !u.isField("currentfilename") || !u.field("currentfilename").isChar())
+    return name;
+  const fs::path beside = fs::path(u.field("currentfilename").toString()).parent_path() / given;
+  return beside.has_parent_path() && fs::is_regular_file(beside, ec) ? beside.string() : name;
+}
+
 std::string workspaceNameOf(const std::string& file) {
   return extensie(file.size() > 4 ? file.substr(0, file.size() - 4) : file, "wrk");
 }
@@ -97,7 +109,8 @@ void load_data(int mode) {
       throw rt::Error(rt::sprintf("Optie %d nog niet aanwezig", {Value(mode)}));
   }
   if (fname.size() <= 1) return;
-  const std::string file = pname + fname;
+  // The path as the title shows it: "a/run/../samples/x.wrk" reads "a/samples/x.wrk".
+  const std::string file = fs::path(pname + fname).lexically_normal().string();
 
   Value data;
   {
@@ -140,7 +153,7 @@ int save_data() {
       fs::path(u.field("currentfilename").toString()).replace_extension(".wrk").string();
   const FileChoice f = putfile("wrk", "Save workspace", false, proposed, dirNumber(C, "WORKSPACE"));
   if (!f.chosen || f.fname.size() <= 3) return 0;
-  const std::string file = f.pname + f.fname;
+  const std::string file = fs::path(f.pname + f.fname).lexically_normal().string();
 
   Value store = u.field("ud");
   const Value data = store.field("data");

@@ -7,6 +7,9 @@
 // title and the autosave file as they were, and the error passes on to the caller.
 #pragma once
 
+#include <string>
+
+#include "graphics/object.h"
 #include "runtime/value.h"
 
 namespace pelmora {
@@ -26,6 +29,12 @@ void WGB_save(const rt::Value& source, const rt::Value& event);
 void WGB_savejob(const rt::Value& source, const rt::Value& event);
 void WGBlock(const rt::Value& source, const rt::Value& event, double value);
 void SIM_batch(const rt::Value& source, const rt::Value& event);
+
+// A file that the workspace open in `hwin` names (its background map): as named when it is
+// there or the name has a folder; a bare name that is not in the working folder is taken from
+// beside the workspace file when it is there, so that a workspace and the files it names can
+// travel together (the sample does). Otherwise the name as given.
+std::string besideworkspace(gfx::Handle hwin, const std::string& name);
 
 // The name of a workspace file a job file or prepared file is saved under: its name without the
 // last four characters, with the extension "wrk".

@@ -1,13 +1,16 @@
 // The sample workspace that ships with the program: built again it equals the committed file,
-// it opens through the Files menu with its network drawn, and the probe simulation runs on it.
+// it opens through the Files menu with its network and its background map drawn, and the probe
+// simulation runs on it.
 #include "mainwindow/sample_workspace.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "backgroundmap/register.h"
+#include "backgroundmap/topdata.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/register.h"
 #include "plotting/register.h"
@@ -23,6 +26,9 @@ using rt::Value;
 std::string samplePath() {
   return std::string(PELMORA_TEST_DATA) + "/../../samples/studyarea.wrk";
 }
+std::string sampleFile(const std::string& name) {
+  return std::string(PELMORA_TEST_DATA) + "/../../samples/" + name;
+}
 
 TEST(SampleWorkspaceFile, BuildingItAgainGivesTheCommittedContent) {
   gfxkit::Session s;
@@ -36,6 +42,35 @@ TEST(SampleWorkspaceFile, BuildingItAgainGivesTheCommittedContent) {
   EXPECT_EQ(built.field("antennadata").rows(), 12u);
   EXPECT_FALSE(built.field("network").field("ue_volumes").isEmpty());
   EXPECT_FALSE(built.field("network").field("ue_Origfactors").isEmpty());
+  EXPECT_EQ(built.field("dxf_config").toString(), kSampleMap);
+}
+
+// The background map beside the sample: one map display of two imported layers, each styled,
+// over the study area (x 100000..107000, y 400000..407000), naming no folder of the machine
+// that built it.
+TEST(SampleWorkspaceFile, ItsBackgroundMapCoversTheStudyArea) {
+  gfxkit::Session s;
+  const Value t = read_top(sampleFile(kSampleMap));
+  EXPECT_EQ(t.field("filename").toString(), kSampleMap);
+  ASSERT_EQ(t.field("display").numel(), 1u);
+  const Value layers = t.field("display").field("layer");
+  ASSERT_EQ(layers.numel(), 2u);
+  for (std::size_t k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(layers.field("label", k).toString());
+    EXPECT_EQ(std::filesystem::path(layers.field("fname", k).toString()).parent_path(), "");
+    EXPECT_TRUE(layers.field("props", k).field("FaceColor").isNumeric());
+    const Value patches = layers.field("dxfdata", k).field("multipatch");
+    ASSERT_TRUE(patches.isStruct());
+    for (std::size_t g = 1; g <= patches.numel(); ++g) {
+      const std::vector<double> x = patches.field("xdata", g).toDoubles();
+      const std::vector<double> y = patches.field("ydata", g).toDoubles();
+      for (double v : x) EXPECT_TRUE(v > 99000 && v < 108000) << v;
+      for (double v : y) EXPECT_TRUE(v > 399000 && v < 408000) << v;
+    }
+    // Each layer's geometry is the converted drawing beside it.
+    EXPECT_TRUE(rt::isequal(layers.field("dxfdata", k),
+                            read_dxm(sampleFile(layers.field("fname", k).toString()))));
+  }
 }
 
 // The viewer with every layer it reaches by name, the sample opened through "Open workspace".
@@ -49,6 +84,7 @@ class SampleWorkspace : public mwtest::ViewerTest {
     registerBackgroundmapFunctions();
     hwin = startViewer(3);
     s().answer(gfx::DialogKind::FileOpen, Value(samplePath()));
+    linesBeforeOpen = s().lines().size();
     s().choose(hwin, {"Files", "Open workspace"});
   }
   void TearDown() override {
@@ -62,12 +98,21 @@ class SampleWorkspace : public mwtest::ViewerTest {
     return out;
   }
   gfx::Handle hwin = 0;
+  std::size_t linesBeforeOpen = 0;
 };
 
 TEST_F(SampleWorkspace, OpensWithItsZonesAndNetworkDrawn) {
-  EXPECT_EQ(gfx::get(hwin, "Name").toString(), "Pelmora - " + samplePath());
-  // No background map comes with the sample, and none is looked for.
-  EXPECT_TRUE(workspace().field("dxf_config").isEmpty());
+  // The title names the file without the detour of its path.
+  EXPECT_EQ(gfx::get(hwin, "Name").toString(),
+            "Pelmora - " + std::filesystem::path(samplePath()).lexically_normal().string());
+  // The background map named by its bare name is found beside the workspace and drawn.
+  EXPECT_EQ(workspace().field("dxf_config").toString(), kSampleMap);
+  EXPECT_FALSE(gfx::getappdata(hwin, "topdata").isEmpty());
+  EXPECT_FALSE(onMap("toppatch").empty());
+  EXPECT_FALSE(onMap("topline").empty());
+  const std::vector<std::string> lines = s().lines();
+  for (std::size_t k = linesBeforeOpen; k < lines.size(); ++k)
+    EXPECT_EQ(lines[k].find("Geography"), std::string::npos) << lines[k];
   EXPECT_EQ(gfx::get(s().byTag("origlist"), "String").charRows().size(), 4u);
   EXPECT_EQ(gfx::get(s().byTag("listantenna"), "String").charRows().size(), 12u);
   const Value nw = workspace().field("network");
