@@ -272,8 +272,48 @@ Value menuItem(Handle parent, const char* label, const Value& action, const Valu
 
 // Steps after the suspension: the editor window, the record, the lines, the context menu, the
 // store, draw mode and the first display. Fills `t` as it goes, so that a failure can undo it.
+// Whether the contour handed to the editor brings its own line colour.
+bool hasStoredColour(const Value& record) {
+  return record.isStruct() && !record.isEmpty() && record.isField("lineopt") &&
+         record.field("lineopt").isStruct() && record.field("lineopt").isField("Color") &&
+         !record.field("lineopt").field("Color").isEmpty();
+}
+
+bool isColour(const Value& c) {
+  return c.isDenseNumberLike() && !c.isChar() && c.numel() == 3;
+}
+
+// What shows behind the axes: its own colour when it is drawn; else the face of the layout
+// frame it is placed in (the main window's map is a hidden axes over its frame's patch); else
+// the figure's colour.
+Value backgroundOf(Handle axes) {
+  const Value own = gfx::get(axes, "Color");
+  if (gfx::get(axes, "Visible").toString() == "on" && isColour(own)) return own;
+  const Handle fig = gfx::figureOf(axes);
+  for (Handle f : gfx::findall({Value(fig), "Type", "uicontrol", "Style", "frame"})) {
+    if (!gfx::isappdata(f, "children") || !gfx::isappdata(f, "patchhandle")) continue;
+    const std::vector<double> kids = gfx::getappdata(f, "children").toDoubles();
+    if (std::find(kids.begin(), kids.end(), double(axes)) == kids.end()) continue;
+    const Value p = gfx::getappdata(f, "patchhandle");
+    if (p.numel() == 1 && gfx::ishandle(p.scalarValue())) {
+      const Value face = gfx::get(p.scalarValue(), "FaceColor");
+      if (isColour(face)) return face;
+    }
+  }
+  return gfx::get(fig, "Color");
+}
+
+// The colour of the line option table that shows on the axes' background: yellow on a dark
+// map, black on a light one.
+std::string colourOnBackground(Handle axes) {
+  const Value bg = backgroundOf(axes);
+  if (!isColour(bg)) return "black";
+  const double luminance = 0.299 * bg.numAt0(0) + 0.587 * bg.numAt0(1) + 0.114 * bg.numAt0(2);
+  return luminance < 0.5 ? "yellow" : "black";
+}
+
 void build(Takeover& t, Handle editaxes, Handle editwin, const Value& zoomfunwin,
-           const Value& zoomfunax, const Value& record) {
+           const Value& zoomfunax, const Value& record, const std::string& newColour) {
   const Value C = legendaconstantes();
   const Value D = dutch();
   gfx::set(editaxes, "HitTest", "on");
@@ -298,6 +338,12 @@ void build(Takeover& t, Handle editaxes, Handle editwin, const Value& zoomfunwin
         if (given.isField(k)) lineopt.setField(k, given.field(k));
       cntr.setField("lineopt", lineopt);
     }
+  }
+  // A contour without a colour of its own is drawn in one that shows on the map beneath it.
+  if (!hasStoredColour(record)) {
+    Value lineopt = cntr.field("lineopt");
+    lineopt.setField("Color", Value(newColour));
+    cntr.setField("lineopt", lineopt);
   }
 
   const Value handlevis = C.field("HANDLEVIS");
@@ -355,11 +401,13 @@ Takeover openEditor(Handle editaxes, const Value& record) {
   const Handle editwin = gfx::figureOf(editaxes);
   const Value zoomfunwin = gfx::get(editwin, "WindowButtonDownFcn");
   const Value zoomfunax = gfx::get(editaxes, "ButtonDownFcn");
+  // The map as the user sees it, before the take-over shows the axes.
+  const std::string newColour = colourOnBackground(editaxes);
   Takeover t;
   t.currentax = axesprepare(editaxes);
   try {
     t.currentgui = vok_suspend();
-    build(t, editaxes, editwin, zoomfunwin, zoomfunax, record);
+    build(t, editaxes, editwin, zoomfunwin, zoomfunax, record, newColour);
   } catch (...) {
     // Whatever failed, no window may stay suspended and the host axes gets its settings back.
     closeEditor(t);

@@ -197,7 +197,16 @@ std::optional<QColor> patchColor(const Object& o, const Value& colour, std::size
   return colormapColor(fig, std::floor(f * nmap));
 }
 
-void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF& view) {
+// White beside dark colours, black beside light ones.
+QColor contrasting(const QColor& c) {
+  const double luminance = 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();
+  return luminance < 0.5 ? QColor(255, 255, 255) : QColor(0, 0, 0);
+}
+
+// `outline`: the line is edged in the contrasting colour (the "xor" objects: rubber bands and
+// dragged outlines, which must show over whatever lies beneath them).
+void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF& view,
+                    bool outline) {
   // Double data are read in place: a network's link line holds millions of coordinates.
   const Value& xv = raw(o, "XData");
   const Value& yv = raw(o, "YData");
@@ -217,13 +226,14 @@ void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF
     ok[i] = std::isfinite(xd[i]) && std::isfinite(yd[i]);
     if (ok[i]) pts[i] = mp.pt(xd[i], yd[i]);
   }
-  if (style != "none" && n > 1) {
-    const QPen pen = modelPen(color, lw, style);
+  // The stroke of the points with a pen: solid lines as one batch of visible segments, dash
+  // patterns along each unbroken piece.
+  auto stroke = [&](const QPen& pen) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QRectF cull = view.adjusted(-pen.widthF(), -pen.widthF(), pen.widthF(), pen.widthF());
     if (pen.style() == Qt::SolidLine) {
-      // One batch of visible segments: NaN breaks and segments outside the view drop out.
+      // NaN breaks and segments outside the view drop out.
       QVector<QLineF> segs;
       segs.reserve(int(std::min<std::size_t>(n, 1 << 20)));
       int prevCode = 0;
@@ -249,7 +259,6 @@ void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF
       }
       p.drawLines(segs);
     } else {
-      // Dash patterns run along each unbroken piece.
       QPolygonF run;
       auto flush = [&] {
         // A horizontal or vertical piece has an empty bounding box, which intersects nothing:
@@ -268,6 +277,16 @@ void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF
       }
       flush();
     }
+  };
+  if (style != "none" && n > 1) {
+    const QPen pen = modelPen(color, lw, style);
+    // An outline in the contrasting grey first (solid, one pixel wider on each side), so that
+    // the line shows on any background, black on a black map included.
+    if (outline) {
+      QPen halo(contrasting(color), pen.widthF() + 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+      stroke(halo);
+    }
+    stroke(pen);
   }
   const std::string mk = rawText(o, "Marker");
   if (mk != "none") {
@@ -823,7 +842,7 @@ void paintAxes(QPainter& p, Handle ax, double figH, const SceneOptions& opt) {
       case Type::Line: {
         const bool big = raw(*c, "XData").numel() > 20000;
         if (big) p.setRenderHint(QPainter::Antialiasing, false);
-        drawLineObject(p, *c, mp, view);
+        drawLineObject(p, *c, mp, view, rawIs(*c, "EraseMode", "xor"));
         break;
       }
       case Type::Patch:

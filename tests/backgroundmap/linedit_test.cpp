@@ -180,6 +180,39 @@ TEST_F(LineditOpeningTest, GivenRecordKeepsItsPointsAndOnlyTheOptionsTheEditorUs
   EXPECT_EQ(o.field("Markeredge").toString(), "auto");
 }
 
+// A new contour is drawn in a colour that shows on the map it is drawn on (the map as it was
+// before the editor took it over); a contour that brings its own colour keeps it.
+TEST_F(LineditOpeningTest, ANewContourShowsOnTheMapAndAGivenColourStays) {
+  struct Case {
+    const char* label;
+    std::vector<double> figure;  // the host window's colour
+    const char* axesVisible;     // the map axes drawn or hidden
+    std::vector<double> axes;    // the map axes' colour
+    Value given;                 // the contour handed to the editor
+    std::string colour;          // its colour in the editor and in the result
+  };
+  const Value black = contourRecord(
+      "kust", fivePoints(), Value::record({{"Color", Value("black")}, {"LineWidth", Value(2)}}));
+  const std::vector<Case> cases = {
+      {"new on a black window", {0, 0, 0}, "off", {1, 1, 1}, Value(), "yellow"},
+      {"new on a light window", {0.9, 0.9, 0.9}, "off", {1, 1, 1}, Value(), "black"},
+      {"new on a drawn dark axes", {1, 1, 1}, "on", {0, 0, 0.2}, Value(), "yellow"},
+      {"new on a drawn white axes", {0, 0, 0}, "on", {1, 1, 1}, Value(), "black"},
+      {"given black on a black window", {0, 0, 0}, "off", {1, 1, 1}, black, "black"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    gfx::set(win, "Color", Value::row(k.figure));
+    gfx::set(ax, {Value("Visible"), Value(k.axesVisible), Value("Color"), Value::row(k.axes)});
+    const Value r = run(k.given, {[&] {
+                          EXPECT_EQ(cntr().field("lineopt").field("Color").toString(), k.colour);
+                          s.close(kWinTag);
+                        }});
+    ASSERT_TRUE(r.isStruct());
+    EXPECT_EQ(r.field("lineopt").field("Color").toString(), k.colour);
+  }
+}
+
 TEST_F(LineditOpeningTest, AnEditorWindowLeftOpenIsClosedFirst) {
   gfx::figure({"Tag", kWinTag, "Name", "stale"});
   gfx::figure(win);
