@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backgroundmap/antenna_geometry.h"
+#include "bench/national_grid.h"
 #include "graphics/object.h"
 #include "graphics/register.h"
 #include "mainwindow/antennas.h"
@@ -65,8 +66,8 @@ Scene& scene() {
     sc.c.opt = Value::record({{"antennashow", Value(1.0)}});
     sc.c.upd = Value::record({});
     sc.c.udnew = Value::record(
-        {{"network", assignedkit::nationalGrid()}, {"siminput", si}, {"antennadata", antennas()}});
-    const Value& net = assignedkit::nationalGrid();
+        {{"network", benchsmoke::nationalGrid()}, {"siminput", si}, {"antennadata", antennas()}});
+    const Value& net = benchsmoke::nationalGrid();
     const Value lnks = net.field("lnks");
     std::vector<double> len(lnks.rows());
     for (std::size_t k = 0; k < len.size(); ++k) len[k] = 1000 * lnks.numAt0(3 * len.size() + k);

@@ -12,6 +12,7 @@
 
 #include "batch/batchwindow.h"
 #include "batch/jobfile.h"
+#include "bench/national_grid.h"
 #include "probesim/records.h"
 #include "runtime/console.h"
 #include "testdata/assigned_national.h"
@@ -33,7 +34,7 @@ double peakMB() {
 Value workspace() {
   static const Value ud = Value::record({{"timeofchange", Value(0)},
                                          {"locked", Value(1)},
-                                         {"network", assignedkit::nationalGrid()},
+                                         {"network", benchsmoke::nationalGrid()},
                                          {"siminput", pelmora::emptysiminput()},
                                          {"cntr", Value()},
                                          {"dxf_config", Value("nl.top")},

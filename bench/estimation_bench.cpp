@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/estimation_solvers.h"
+#include "bench/national_grid.h"
 #include "graphics/object.h"
 #include "graphics/waiting.h"
 #include "probesim/estimation.h"
@@ -21,7 +22,7 @@ namespace eb = estimationbench;
 const Value& matched() {
   static const Value net = [] {
     gfx::resetModel();
-    return assignedkit::matchedNetwork(assignedkit::nationalGrid(), pelmora::emptysiminput());
+    return assignedkit::matchedNetwork(benchsmoke::nationalGrid(), pelmora::emptysiminput());
   }();
   return net;
 }

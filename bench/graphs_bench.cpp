@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "graphics/register.h"
@@ -87,7 +88,8 @@ void holdWorkspace(const Value& network) {
 }
 
 void BM_ShowRoute300Zones(benchmark::State& state) {
-  static const Value net = gridNetwork(60, 300, 1u << 30);
+  static const Value net =
+      gridNetwork(benchsmoke::size(60, 10), benchsmoke::size(300, 10), 1u << 30);
   holdWorkspace(net);
   for (auto _ : state) pelmora::SIM_showroute({}, {});
   state.counters["pairs"] = 90000;
@@ -95,7 +97,8 @@ void BM_ShowRoute300Zones(benchmark::State& state) {
 BENCHMARK(BM_ShowRoute300Zones)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ShowLink60000(benchmark::State& state) {
-  static const Value net = gridNetwork(124, 1, 60000 - 2);
+  static const Value net =
+      gridNetwork(benchsmoke::size(124, 12), 1, benchsmoke::size(60000 - 2, 200));
   holdWorkspace(net);
   rt::ConsoleCapture quiet;
   for (auto _ : state) pelmora::SIM_showlink({}, {}, 0, 0);

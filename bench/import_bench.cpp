@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/smoke.h"
 #include "network/importdata.h"
 #include "network/netconst.h"
 #include "network/pelvooption.h"
@@ -22,8 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCols = 250, kRows = 200;  // 50,000 road nodes
-constexpr int kLinks = 150000, kZones = 1000, kDestsPerOrigin = 50;
+// 50,000 road nodes; in the smoke pass 500, with 1,500 link lines and 120 zones.
+const int kCols = benchsmoke::size(250, 25), kRows = benchsmoke::size(200, 20);
+const int kLinks = benchsmoke::size(150000, 1500), kZones = benchsmoke::size(1000, 120),
+          kDestsPerOrigin = 50;
 
 // Writes the six files and the control file once per run.
 class NationalFiles {

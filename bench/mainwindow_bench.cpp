@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "backgroundmap/register.h"
+#include "bench/smoke.h"
 #include "graphics/dialogs.h"
 #include "graphics/object.h"
 #include "graphics/register.h"
@@ -17,7 +19,10 @@
 #include "mainwindow/viewer.h"
 #include "mainwindow/workspace.h"
 #include "mainwindow/workspacefiles.h"
+#include "network/register.h"
+#include "plotting/register.h"
 #include "probesim/records.h"
+#include "probesim/register.h"
 #include "runtime/console.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
@@ -34,9 +39,13 @@ Value column(std::size_t n, double (*f)(std::size_t)) {
   return v;
 }
 
-// A workspace with a 200 x 200 node grid: zones first, 100,000 directed links.
+// A workspace with a 200 x 200 node grid: zones first, 100,000 directed links (in the smoke pass
+// a 20 x 20 grid with 1,000 links, 20 zones and 200 trips). The map draws the UE volumes as flow
+// bars, which reads the speed-flow table.
 Value bigWorkspace(bool originTables) {
-  const std::size_t side = 200, nodes = side * side, zones = 200, links = 100000, trips = 20000;
+  const std::size_t side = benchsmoke::size(200, 20), nodes = side * side,
+                    zones = benchsmoke::size(200, 20), links = benchsmoke::size(100000, 1000),
+                    trips = benchsmoke::size(20000, 200);
   Value nds = Value::zeros(nodes, 3);
   for (std::size_t k = 0; k < nodes; ++k) {
     nds.setNumAt0(k, static_cast<double>(k + 1));
@@ -74,6 +83,7 @@ Value bigWorkspace(bool originTables) {
        {"destis", zoneIds},
        {"OD", Value::zeros(zones, zones)},
        {"simresult", simresult},
+       {"speedflow", Value::matrix({{1, 0, 100}, {1, 1, 50}, {1, 2, 10}})},
        {"networkdens", Value()},
        {"ue_volumes", column(links, [](std::size_t k) { return double(k % 1000); })}});
   if (originTables) {
@@ -87,7 +97,8 @@ Value bigWorkspace(bool originTables) {
   return ud;
 }
 
-// The viewer's main window in a directory of its own, with scripted dialogs.
+// The viewer's main window in a directory of its own, with scripted dialogs and every layer
+// the refresh reaches by name.
 struct Viewer {
   Viewer() {
     before = fs::current_path();
@@ -101,6 +112,10 @@ struct Viewer {
     gfx::setEventLoop(std::make_shared<gfx::ScriptedEventLoop>());
     gfx::registerGraphicsFunctions();
     pelmora::registerVokutilsFunctions();
+    pelmora::registerNetworkFunctions();
+    pelmora::registerProbesimFunctions();
+    pelmora::registerPlottingFunctions();
+    pelmora::registerBackgroundmapFunctions();
     pelmora::registerMainwindowFunctions();
     pelmora::viewer(pelmora::probeconstant());
   }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/point_matcher_run.h"
+#include "bench/smoke.h"
 #include "graphics/object.h"
 #include "network/netconst.h"
 #include "network/renumber.h"
@@ -30,12 +31,13 @@ namespace {
 
 using rt::Value;
 
-constexpr int kSide = 52, kZones = 100;
+// In the smoke pass a 12 x 12 grid with 10 zones and about 150 trips.
+const int kSide = benchsmoke::size(52, 12), kZones = benchsmoke::size(100, 10);
 constexpr double kSpacing = 500;
 
 const Value& simulated() {
   static const Value net = [] {
-    Value net = assignedkit::generatedGrid(kSide, kZones, kSpacing, 20000);
+    Value net = assignedkit::generatedGrid(kSide, kZones, kSpacing, benchsmoke::size(20000, 150));
     rt::Console::setSink([](std::string_view) {});
     rt::resetRandomGenerators();
     net.setField("simresult", pelmora::maketrips(net, pelmora::emptysiminput()));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "network/linkclass.h"
 #include "network/netconst.h"
 #include "network/sptas.h"
@@ -66,10 +67,14 @@ void BM_RoadDensityIndexed(benchmark::State& state) {
   densityBench(state, pelmora::DensitySearch::Indexed);
 }
 
-// Arguments: k (51: 10200 links; 113: 50624 links), threads (0: one per hardware thread).
-BENCHMARK(BM_RoadDensityBruteForce)->Args({51, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: k (51: 10200 links; 113: 50624 links; 11 in the smoke pass), threads (0: one per
+// hardware thread).
+BENCHMARK(BM_RoadDensityBruteForce)
+    ->Args({benchsmoke::size(51, 11), 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_RoadDensityIndexed)
-    ->ArgsProduct({{51, 113}, {1, 0}})
+    ->ArgsProduct({{benchsmoke::size(51, 11), benchsmoke::size(113, 11)}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

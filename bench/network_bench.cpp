@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "network/netconst.h"
 #include "network/spttree.h"
 #include "network/ttcompute.h"
@@ -74,18 +75,22 @@ void sptLoading(benchmark::State& state, int side, std::size_t zones) {
 
 const int kAll = static_cast<int>(std::thread::hardware_concurrency());
 
-BENCHMARK_CAPTURE(sptLoading, grid100_zones200, 100, 200)
+// In the smoke pass every grid is 10 x 10 with 10 zones.
+BENCHMARK_CAPTURE(sptLoading, grid100_zones200, benchsmoke::size(100, 10),
+                  benchsmoke::size<std::size_t>(200, 10))
     ->Arg(1)
     ->Arg(kAll)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(sptLoading, grid300_zones1000, 300, 1000)
+BENCHMARK_CAPTURE(sptLoading, grid300_zones1000, benchsmoke::size(300, 10),
+                  benchsmoke::size<std::size_t>(1000, 10))
     ->Arg(1)
     ->Arg(kAll)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // About the size of a regional model: 13,000 nodes, 1,800 zones.
-BENCHMARK_CAPTURE(sptLoading, grid114_zones1800, 114, 1800)
+BENCHMARK_CAPTURE(sptLoading, grid114_zones1800, benchsmoke::size(114, 10),
+                  benchsmoke::size<std::size_t>(1800, 10))
     ->Arg(1)
     ->Arg(kAll)
     ->Unit(benchmark::kMillisecond)
@@ -94,7 +99,7 @@ BENCHMARK_CAPTURE(sptLoading, grid114_zones1800, 114, 1800)
 // Ten iterations of the assignment (method "affine") on the 100 x 100 grid with 200 zones,
 // times from one speed-flow curve on every road link.
 void ueTenIterations(benchmark::State& state) {
-  Grid g(100, 200);
+  Grid g(benchsmoke::size(100, 10), benchsmoke::size<std::size_t>(200, 10));
   const std::size_t m = g.from.size(), Z = g.zones.size();
   rt::Value nds = rt::Value::zeros(g.n, 3), lnks = rt::Value::zeros(m, 11);
   for (std::size_t i = 0; i < g.n; ++i) nds.setNumAt0(i, i + 1.0);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/national_grid.h"
 #include "graphics/object.h"
 #include "graphics/waiting.h"
 #include "network/netconst.h"
@@ -26,7 +27,7 @@ struct Assigned {
   Value nds, lnks, origs, destis, OD, vols, factors, BW, ue, tt, cst;
 
   Assigned() {
-    const Value& net = assignedkit::nationalGrid();
+    const Value& net = benchsmoke::nationalGrid();
     nds = net.field("nds");
     lnks = net.field("lnks");
     origs = net.field("origs");

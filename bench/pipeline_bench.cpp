@@ -23,6 +23,7 @@
 
 #include "bench/estimation_solvers.h"
 #include "bench/point_matcher_run.h"
+#include "bench/smoke.h"
 #include "network/importdata.h"
 #include "network/netconst.h"
 #include "network/pelvooption.h"
@@ -42,7 +43,8 @@ namespace {
 
 using rt::Value;
 
-constexpr int kSide = 221, kZones = 1000;
+// In the smoke pass a 21 x 21 grid with 20 zones and 1,500 trips.
+const int kSide = benchsmoke::size(221, 21), kZones = benchsmoke::size(1000, 20);
 constexpr double kSpacing = 500;
 
 // Peak resident size since the last reset, in MB (Linux: VmHWM, reset through clear_refs).
@@ -59,7 +61,9 @@ double peakMB() {
 std::string folder() {
   static const std::string dir = [] {
     const std::string d =
-        (std::filesystem::temp_directory_path() / "pelmora_pipeline_bench").string();
+        (std::filesystem::temp_directory_path() /
+         (benchsmoke::on() ? "pelmora_pipeline_bench_smoke" : "pelmora_pipeline_bench"))
+            .string();
     std::filesystem::create_directories(d);
     rt::UniformGenerator g(17);
     auto id = [](int r, int c) { return 100000 + r * 1000 + c; };
@@ -115,7 +119,9 @@ std::string folder() {
       for (int k = 0; k < kZones; ++k)
         if (o != k)
           m << o + 1 << "\t" << k + 1 << "\t"
-            << 150000 * std::exp(-std::hypot(zx[o] - zx[k], zy[o] - zy[k]) / 20000) / sum << "\n";
+            << benchsmoke::size(150000, 1500) *
+                   std::exp(-std::hypot(zx[o] - zx[k], zy[o] - zy[k]) / 20000) / sum
+            << "\n";
     std::ofstream s(d + "/speedflow.txt");
     s << "classID\tIC\tspeed\n1\t0\t120\n1\t100\t60\n1\t150\t20\n2\t0\t80\n2\t100\t40\n2\t150\t15\n"
          "3\t0\t50\n3\t100\t30\n3\t150\t10\n";
@@ -155,7 +161,8 @@ const Value& scaled() {
     double* d = od.mutableData<double>();
     double expected = 0;
     for (std::size_t i = 0; i < od.numel(); ++i) expected += d[i] * p.numAt0(i);
-    for (std::size_t i = 0; i < od.numel(); ++i) d[i] *= 20000 / expected;
+    const double detected = benchsmoke::size(20000, 200);
+    for (std::size_t i = 0; i < od.numel(); ++i) d[i] *= detected / expected;
     n.setField("OD", od);
     return n;
   }();
@@ -322,7 +329,7 @@ void BM_Matching(benchmark::State& state, const char* method) {
 // reports spread at least `minrange`, with the reports matched per second.
 void BM_PointMatcherOneThread(benchmark::State& state) {
   rt::Console::setSink([](std::string_view) {});
-  matchingbench::PointMatcherRun run(simulated(), 2000);
+  matchingbench::PointMatcherRun run(simulated(), benchsmoke::size(2000, 20));
   matchingbench::PointMatcherRun::Result r;
   for (auto _ : state) r = run.matchAll();
   run.count(state, r);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "bench/national_grid.h"
 #include "network/spttree.h"
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
@@ -18,7 +19,7 @@ namespace {
 using rt::Value;
 
 void BM_Maketrips(benchmark::State& state) {
-  const Value& net = assignedkit::nationalGrid();
+  const Value& net = benchsmoke::nationalGrid();
   const Value in = pelmora::emptysiminput();
   pelmora::set_network_threads(static_cast<int>(state.range(0)));
   double trips = 0;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "network/netconst.h"
 #include "network/spttree.h"
 #include "network/ttcompute.h"
@@ -160,10 +161,14 @@ UeNet makeNet(int side, std::size_t Z, std::size_t links, double load) {
 
 // which: 0 small, 1 large; load: 0 heavy, 1 moderate.
 const UeNet& net(int which, int load) {
-  static const UeNet small = makeNet(36, 390, 3700, 0.8);    // 1,296 nodes, 3,700 links
-  static const UeNet large = makeNet(114, 860, 28000, 0.8);  // 12,996 nodes, 28,000 links
-  static const UeNet smallModerate = makeNet(36, 390, 3700, 1.2);
-  static const UeNet largeModerate = makeNet(114, 860, 28000, 1.2);
+  // In the smoke pass both are a lattice of 100 nodes, 250 links and 20 zones.
+  static const int side = benchsmoke::size(36, 10), zones = benchsmoke::size(390, 20),
+                   links = benchsmoke::size(3700, 250), bigSide = benchsmoke::size(114, 10),
+                   bigZones = benchsmoke::size(860, 20), bigLinks = benchsmoke::size(28000, 250);
+  static const UeNet small = makeNet(side, zones, links, 0.8);           // 1,296 nodes, 3,700 links
+  static const UeNet large = makeNet(bigSide, bigZones, bigLinks, 0.8);  // 12,996 nodes, 28,000
+  static const UeNet smallModerate = makeNet(side, zones, links, 1.2);
+  static const UeNet largeModerate = makeNet(bigSide, bigZones, bigLinks, 1.2);
   if (load) return which == 0 ? smallModerate : largeModerate;
   return which == 0 ? small : large;
 }
@@ -175,7 +180,7 @@ void ueConvergence(benchmark::State& state) {
   const char* method = state.range(2) == 0 ? "affine" : "convex";
   const int threads = static_cast<int>(state.range(3));
   const bool rebuild = state.range(4) != 0;
-  const double maxiter = state.range(0) == 0 ? 400 : 100;
+  const double maxiter = benchsmoke::size(state.range(0) == 0 ? 400 : 100, 5);
   const Value option = Value::record(
       {{"method", Value(method)}, {"maxiter", maxiter}, {"mindg", 1e-4}, {"maxdim", 10}});
   double inSpeed = 0;
@@ -298,9 +303,17 @@ void ueTreeCall(benchmark::State& state) {
 }
 
 void treeArgs(benchmark::internal::Benchmark* b) {
-  for (auto [side, zones] :
-       {std::pair{8, 10}, {12, 24}, {16, 40}, {22, 60}, {30, 100}, {36, 150}, {36, 390}, {60, 400}})
+  for (auto [side, zones] : {std::pair{8, 10},
+                             {12, 24},
+                             {16, 40},
+                             {22, 60},
+                             {30, 100},
+                             {36, 150},
+                             {36, 390},
+                             {60, 400}}) {
     for (int threads : {1, 2, 4, kAll}) b->Args({side, zones, threads});
+    if (benchsmoke::on()) return;  // the smallest lattice only
+  }
 }
 
 BENCHMARK(ueTreeCall)->Apply(treeArgs)->ArgNames({"side", "zones", "threads"})->UseRealTime();
