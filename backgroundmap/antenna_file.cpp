@@ -32,7 +32,55 @@ bool whole(double v) {
   return v == std::floor(v);
 }
 
+// A table that cannot be viewed as six columns of numbers, refused before the view is made.
+const rt::Value& checkedShape(const rt::Value& table, const std::string& what) {
+  if (table.isEmpty() && !table.isStruct() && !table.isCell()) return table;
+  if (!(table.isNumeric() || table.isLogical()) || table.isSparse() || table.ndims() != 2)
+    rt::raise("%s must be a numeric table with one row per antenna", what);
+  if (table.cols() != ANT_COLUMNS)
+    rt::raise("%s has %d columns where an antenna needs six", what,
+              static_cast<double>(table.cols()));
+  return table;
+}
+
 }  // namespace
+
+const char* antennaFault(const double* v, std::size_t& column) {
+  for (std::size_t c = 0; c < ANT_COLUMNS; ++c)
+    if (!std::isfinite(v[c])) {
+      column = c + 1;
+      return "is not a finite number";
+    }
+  const double sectors = v[ANT_SECTORS - 1], step = v[ANT_STEP - 1], maxsteps = v[ANT_MAXSTEPS - 1];
+  if (!whole(sectors) || sectors < 1 || sectors > kMaxAntennaSectors) {
+    column = ANT_SECTORS;
+    return "must be a whole number from 1 to 360";
+  }
+  if (!(step > 0)) {
+    column = ANT_STEP;
+    return "must be above 0";
+  }
+  if (!whole(maxsteps) || maxsteps < 0 || maxsteps > kMaxAntennaSteps) {
+    column = ANT_MAXSTEPS;
+    return "must be a whole number from 0 to 1000";
+  }
+  return nullptr;
+}
+
+AntennaTableView::AntennaTableView(const rt::Value& table, const std::string& what)
+    : view_(checkedShape(table, what).isEmpty() ? rt::Value::zeros(0, ANT_COLUMNS) : table,
+            kAntennaTable) {
+  rows_ = view_.rows();
+  const double* d = view_.value().data<double>();
+  double row[ANT_COLUMNS];
+  for (std::size_t r = 0; r < rows_; ++r) {
+    for (std::size_t c = 0; c < ANT_COLUMNS; ++c) row[c] = d[c * rows_ + r];
+    std::size_t column = 0;
+    if (const char* fault = antennaFault(row, column))
+      rt::raise("%s: antenna %d: %s (%g) %s", what, static_cast<double>(r + 1),
+                std::string(kAntennaColumns[column - 1]), row[column - 1], std::string(fault));
+  }
+}
 
 rt::Value antenna_readfile(const std::string& fname) {
   std::string text = rt::readFile(fname);

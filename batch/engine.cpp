@@ -1,5 +1,7 @@
 #include "batch/engine.h"
 
+#include <exception>
+
 #include "network/linkclass.h"
 #include "probesim/estimation.h"
 #include "probesim/indicators.h"
@@ -7,6 +9,7 @@
 #include "probesim/tripsim.h"
 #include "runtime/console.h"
 #include "runtime/dates.h"
+#include "runtime/errors.h"
 
 namespace pelmora {
 
@@ -72,11 +75,26 @@ bool runJob(const std::string& file, const BatchEngine& e) {
       e.show();
       continue;
     }
+    const Value before = bc;
     bc.setField("time", Value(rt::now()));
     setCode(bc, code, BUSY);
     e.write(file, ud, bc);
     e.show();
-    const Value result = runStage(s, ud, e.stages);
+    Value result;
+    try {
+      result = runStage(s, ud, e.stages);
+    } catch (...) {
+      // A stage that fails (out of memory included) gives the job back its state from before
+      // the stage, so that it is not left busy; the failure itself ends the run.
+      const std::exception_ptr failure = std::current_exception();
+      try {
+        e.write(file, ud, before);
+        e.show();
+      } catch (...) {
+        rt::Console::line(rt::errorMessage(std::current_exception()));
+      }
+      std::rethrow_exception(failure);
+    }
     if (!e.stillOpen()) return false;
     bc.setField("time", Value(rt::now()));
     if (!result.isEmpty()) {
@@ -124,8 +142,8 @@ void execbatch_run(const std::vector<std::string>& jobfiles, const BatchEngine& 
   try {
     for (const std::string& file : jobfiles)
       if (!runJob(file, engine)) return;
-  } catch (const rt::Error& err) {
-    rt::Console::line(err.message());
+  } catch (...) {
+    rt::Console::line(rt::errorMessage(std::current_exception()));
     rt::Console::line("Batch job aborted");
   }
 }

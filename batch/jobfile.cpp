@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "probesim/workspace_record.h"
 #include "runtime/dates.h"
 #include "runtime/format.h"
 #include "runtime/matfile.h"
@@ -78,6 +79,7 @@ void checkJobWorkspace(const Value& ud, const std::string& file) {
     if (!net.isField(f) || !net.field(f).isDenseNumberLike())
       invalid("ud", file, std::string("network.") + f);
   if (!ud.isField("siminput") || !isRecord(ud.field("siminput"))) invalid("ud", file, "siminput");
+  checkworkspace(ud, "Job file", file);
 }
 
 void writeJob(const std::string& file, const Value& ud, const Value& batchcommand) {

@@ -54,7 +54,8 @@ struct Job {
 // Reads and checks both variables of a job file.
 Job readJob(const std::string& file);
 // Raises unless the workspace record holds what the stages need: a record with `network`
-// (itself a record with `nds` and `lnks`) and `siminput`: "Job file %s: invalid ud (field %s)".
+// (itself a record with `nds` and `lnks`) and `siminput`: "Job file %s: invalid ud (field %s)";
+// then the checks of every stored workspace record (checkworkspace).
 void checkJobWorkspace(const rt::Value& ud, const std::string& file);
 // Writes both variables, replacing the file as a whole.
 void writeJob(const std::string& file, const rt::Value& ud, const rt::Value& batchcommand);

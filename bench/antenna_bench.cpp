@@ -99,6 +99,68 @@ void BM_AntennaSectorOverlay(benchmark::State& state) {
 }
 BENCHMARK(BM_AntennaSectorOverlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The antenna refresh block (lists and map) with N antennas at random over the national grid's
+// 50 x 50 km (the block reads the antenna table only), three sectors each, rings of 500 m, ten of
+// them, in a 1600 x 1000 window whose map shows the whole grid: every antenna is visible, so the
+// map holds N markers, 10 N rings and 3 N sector boundaries.
+void BM_AntennaRefresh(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  gfx::resetModel();
+  gfx::registerGraphicsFunctions();
+  pelmora::installAntennaDisplays();
+  const gfx::Handle fig =
+      gfx::figure({Value("Tag"), Value("PROBEWINTAG"), Value("Units"), Value("pixels"),
+                   Value("Position"), Value::row({0, 0, 1600, 1000})});
+  const gfx::Handle ax =
+      gfx::axes({Value("Parent"), Value(fig), Value("Tag"), Value("KAART"), Value("XLim"),
+                 Value::row({0, 50000}), Value("YLim"), Value::row({0, 50000})});
+  const gfx::Handle list =
+      gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("listbox"), Value("Max"),
+                      Value(2), Value("Tag"), Value("listantenna")});
+  gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("listbox"), Value("Max"),
+                  Value(1), Value("Tag"), Value("sectorantenna")});
+  gfx::set(list, "Value", Value(1.0));
+  testdata::Lcg r(11);
+  std::vector<double> d(static_cast<std::size_t>(N) * 6);
+  for (int k = 0; k < N; ++k) {
+    const double row[6] = {50000 * r.next53(), 50000 * r.next53(), 3, 30.0 * (k % 4), 500, 10};
+    for (int c = 0; c < 6; ++c) d[static_cast<std::size_t>(c) * N + k] = row[c];
+  }
+  pelmora::RefreshContext c;
+  c.HWIN = fig;
+  c.hax = ax;
+  c.opt = Value::record({{"antennashow", Value(1.0)}});
+  c.upd = Value::record({{"antenna", Value(1.0)}});
+  c.udnew = Value::record(
+      {{"siminput", pelmora::emptysiminput()}, {"antennadata", Value::matrix(N, 6, d)}});
+  const auto previous = rt::Console::setSink([](std::string_view) {});
+  const pelmora::RefreshBody block = [] {
+    for (const auto& e : pelmora::refreshTable())
+      if (e.part == "antenna") return e.body;
+    return pelmora::RefreshBody();
+  }();
+  double objects = 0, vertices = 0;
+  for (auto _ : state) {
+    block(c);
+    state.PauseTiming();
+    const auto drawn = gfx::findByTag("antenna", fig, true);
+    objects = double(drawn.size());
+    vertices = 0;
+    for (gfx::Handle h : drawn)
+      if (gfx::typeOf(h) == gfx::Type::Line) vertices += double(gfx::get(h, "XData").numel());
+    state.ResumeTiming();
+  }
+  rt::Console::setSink(previous);
+  state.counters["objects"] = objects;
+  state.counters["line_vertices"] = vertices;
+}
+BENCHMARK(BM_AntennaRefresh)
+    ->Arg(1000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // The nearest-antenna cells alone: 500,000 positions over the grid, 500 or 2,000 antennas,
 // through the grid of antennas and by the scan of every antenna.
 template <bool scan>

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "backgroundmap/antenna_file.h"
 #include "backgroundmap/antenna_geometry.h"
+#include "graphics/geometry.h"
 #include "graphics/object.h"
 #include "network/area.h"
 #include "network/renumber.h"
@@ -27,6 +30,8 @@ using rt::ValueList;
 constexpr double kPi = 3.14159265358979323846;
 // The largest number of candidate points of one ring sector.
 constexpr double kPointBudget = 500000;
+// The most antennas in view whose markers get a label each; beyond, they share one object.
+constexpr std::size_t kLabelledMarkers = 2000;
 // Steps between the two bearings of a ring sector's arcs.
 constexpr int kArcSteps = 100;
 
@@ -48,25 +53,18 @@ void deleteTagged(gfx::Handle win, const char* tag) {
     if (gfx::ishandle(h)) gfx::deleteObject(h);
 }
 
+Value dataOf(const Value& store) {
+  return store.isStruct() && store.isField("data") ? store.field("data") : Value();
+}
+
 bool antennashow(const RefreshContext& c) {
   const Value v = getcontent(c.opt, "antennashow");
   return !v.isEmpty() && v.scalarValue() == 1;
 }
 
-// The antenna table of the workspace, by rows: x, y, sectors, start bearing, step, steps.
-struct AntennaTable {
-  std::size_t n = 0;
-  std::vector<double> d;  // column-major, n rows
-  double at(std::size_t row, std::size_t col) const { return d[col * n + row]; }
-};
-
-AntennaTable antennaTable(const Value& antennadata) {
-  AntennaTable t;
-  if (antennadata.isEmpty()) return t;
-  if (antennadata.cols() < 6) throw rt::Error("Index exceeds matrix dimensions.");
-  t.n = antennadata.rows();
-  t.d = antennadata.toDoubles();
-  return t;
+// The antenna table of the workspace, checked as every stored antenna table is.
+AntennaTableView antennaTable(const Value& antennadata) {
+  return AntennaTableView(antennadata, "The antenna table of the workspace");
 }
 
 // The point at distance R from (x, y) in the compass bearing b (degrees).
@@ -88,6 +86,64 @@ bool networkFollows(const RefreshContext& c) {
   return c.flag("shownet");
 }
 
+// What the map axes show: the data rectangle in view and the size of one pixel in data units.
+// Axes whose limits follow their data show everything. A ring is drawn as a polygon whose
+// chords stay within one pixel of the circle.
+struct MapView {
+  bool all = true;
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0, pixel = 1;
+  // The marker at (x, y) lies in view.
+  bool marks(double x, double y) const {
+    return all || (x >= x0 - pixel && x <= x1 + pixel && y >= y0 - pixel && y <= y1 + pixel);
+  }
+  // The square of half-side R around (x, y) meets the view.
+  bool meets(double x, double y, double R) const {
+    return all || (x + R >= x0 && x - R <= x1 && y + R >= y0 && y - R <= y1);
+  }
+  bool meetsSegment(double xa, double ya, double xb, double yb) const {
+    return all || (std::max(xa, xb) >= x0 && std::min(xa, xb) <= x1 && std::max(ya, yb) >= y0 &&
+                   std::min(ya, yb) <= y1);
+  }
+  // Some of the circle of radius r around (x, y) lies in view: its square meets the view and
+  // the view does not lie wholly inside the circle.
+  bool showsCircle(double x, double y, double r) const {
+    if (all) return true;
+    if (!meets(x, y, r)) return false;
+    const double dx = std::max(std::abs(x0 - x), std::abs(x1 - x));
+    const double dy = std::max(std::abs(y0 - y), std::abs(y1 - y));
+    return dx * dx + dy * dy >= r * r;
+  }
+  int segments(double r) const {
+    if (r <= 2 * pixel) return 8;
+    const double a = std::acos(1 - pixel / r);
+    return static_cast<int>(std::clamp(std::ceil(kPi / a), 8.0, 720.0));
+  }
+};
+
+MapView mapView(gfx::Handle hax, const AntennaTableView& t) {
+  MapView v;
+  const gfx::AxesMap m = gfx::axesMap(hax);
+  const double w = m.box.w > 0 ? m.box.w : 1000, h = m.box.h > 0 ? m.box.h : 1000;
+  const bool manual = gfx::get(hax, "XLimMode").toString() == "manual" &&
+                      gfx::get(hax, "YLimMode").toString() == "manual" && !m.logX && !m.logY;
+  if (manual && m.x1 > m.x0 && m.y1 > m.y0) {
+    v.all = false;
+    v.x0 = m.x0, v.x1 = m.x1, v.y0 = m.y0, v.y1 = m.y1;
+    v.pixel = std::max((v.x1 - v.x0) / w, (v.y1 - v.y0) / h);
+    return v;
+  }
+  // Limits that follow the data take in every ring: the pixel is a share of all rings' extent.
+  double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+  for (std::size_t k = 0; k < t.rows(); ++k) {
+    const double R = t.at(k, ANT_STEP) * t.at(k, ANT_MAXSTEPS);
+    lo[0] = std::min(lo[0], t.at(k, ANT_X) - R), hi[0] = std::max(hi[0], t.at(k, ANT_X) + R);
+    lo[1] = std::min(lo[1], t.at(k, ANT_Y) - R), hi[1] = std::max(hi[1], t.at(k, ANT_Y) + R);
+  }
+  const double span = std::max((hi[0] - lo[0]) / w, (hi[1] - lo[1]) / h);
+  v.pixel = span > 0 && std::isfinite(span) ? span : 1;
+  return v;
+}
+
 }  // namespace
 
 void showAntennaButton(RefreshContext& c) {
@@ -98,18 +154,20 @@ void showAntennaButton(RefreshContext& c) {
 }
 
 void showAntennaLists(RefreshContext& c) {
-  const AntennaTable t = antennaTable(getcontent(c.udnew, "antennadata"));
+  const AntennaTableView t = antennaTable(getcontent(c.udnew, "antennadata"));
+  const std::size_t n = t.rows();
   const gfx::Handle hlist = byTag(c, "listantenna");
   const gfx::Handle hsector = byTag(c, "sectorantenna");
   double a = 0;
   if (hlist != 0) {
-    if (t.n == 0) {
+    if (n == 0) {
       gfx::set(hlist, "String", Value::cellstr({}));
     } else {
-      Value M = Value::zeros(t.n, 7);
+      Value M = Value::zeros(n, 7);
       double* m = M.mutableData<double>();
-      for (std::size_t k = 0; k < t.n; ++k) m[k] = static_cast<double>(k + 1);
-      for (std::size_t i = 0; i < 6 * t.n; ++i) m[t.n + i] = t.d[i];
+      const double* d = t.value().data<double>();
+      for (std::size_t k = 0; k < n; ++k) m[k] = static_cast<double>(k + 1);
+      for (std::size_t i = 0; i < ANT_COLUMNS * n; ++i) m[n + i] = d[i];
       gfx::set(hlist, "String", real2str(M, 0));
     }
     validval(hlist);
@@ -118,10 +176,10 @@ void showAntennaLists(RefreshContext& c) {
   if (hsector == 0) return;
   std::vector<std::string> rows;
   std::vector<double> ud;  // by rows: antenna, ring, sector
-  if (a >= 1 && a <= static_cast<double>(t.n) && a == std::floor(a)) {
+  if (a >= 1 && a <= static_cast<double>(n) && a == std::floor(a)) {
     const std::size_t r = static_cast<std::size_t>(a) - 1;
-    for (double ring = 1; ring <= t.at(r, 5); ++ring)
-      for (double sector = 1; sector <= t.at(r, 2); ++sector) {
+    for (double ring = 1; ring <= t.at(r, ANT_MAXSTEPS); ++ring)
+      for (double sector = 1; sector <= t.at(r, ANT_SECTORS); ++sector) {
         rows.push_back(rt::format("TID=%2d SECTOR=%2d", ring, sector));
         ud.insert(ud.end(), {a, ring, sector});
       }
@@ -130,11 +188,11 @@ void showAntennaLists(RefreshContext& c) {
     gfx::set(hsector, "UserData", Value::empty());
     gfx::set(hsector, "String", Value::cellstr({}));
   } else {
-    const std::size_t n = rows.size();
-    Value U = Value::zeros(n, 3);
+    const std::size_t nr = rows.size();
+    Value U = Value::zeros(nr, 3);
     double* u = U.mutableData<double>();
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < 3; ++j) u[j * n + i] = ud[3 * i + j];
+    for (std::size_t i = 0; i < nr; ++i)
+      for (std::size_t j = 0; j < 3; ++j) u[j * nr + i] = ud[3 * i + j];
     gfx::set(hsector, "UserData", U);
     gfx::set(hsector, "String", Value::cellstr(rows));
   }
@@ -144,45 +202,130 @@ void showAntennaLists(RefreshContext& c) {
 void drawAntennas(RefreshContext& c) {
   deleteTagged(c.HWIN, "antenna");
   if (!antennashow(c) || c.hax == 0 || !gfx::ishandle(c.hax)) return;
-  const AntennaTable t = antennaTable(getcontent(c.udnew, "antennadata"));
+  drawAntennaMap(c.hax, getcontent(c.udnew, "antennadata"));
+}
+
+void drawAntennaMap(gfx::Handle hax, const Value& antennadata) {
+  const AntennaTableView t = antennaTable(antennadata);
+  const std::size_t n = t.rows();
+  if (n == 0) return;
+  const std::span<const double> X = t.col(ANT_X), Y = t.col(ANT_Y), S = t.col(ANT_SECTORS),
+                                B = t.col(ANT_START), W = t.col(ANT_STEP), M = t.col(ANT_MAXSTEPS);
+  const MapView v = mapView(hax, t);
   const Value colour = red();
   const Value tag("antenna");
-  for (std::size_t k = 0; k < t.n; ++k) {
-    const double x = t.at(k, 0), y = t.at(k, 1), sectors = t.at(k, 2), start = t.at(k, 3),
-                 step = t.at(k, 4), steps = t.at(k, 5);
-    const gfx::Handle hm =
-        gfx::line({Value("Parent"), Value(c.hax), Value("XData"), Value(x), Value("YData"),
-                   Value(y), Value("ZData"), Value(kMarkerHeight), Value("Marker"), Value("p"),
-                   Value("MarkerFaceColor"), colour, Value("Color"), colour, Value("Tag"), tag});
-    voklabel(Value(hm), Value(rt::format("GSM LOC: %d", static_cast<double>(k + 1))),
-             {Value("mode"), Value("box"), Value("Color"), colour});
-    for (double ring = 1; ring <= steps; ++ring) {
-      const double R = ring * step;
-      gfx::rectangle({Value("Parent"), Value(c.hax), Value("Position"),
-                      Value::row({x - R, y - R, 2 * R, 2 * R}), Value("Curvature"),
-                      Value::row({1, 1}), Value("EdgeColor"), colour, Value("HitTest"),
-                      Value("off"), Value("Tag"), tag});
+  const Value hitoff("off");
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+
+  // The antennas in view, then the polygon (by its number of segments) of every ring in view:
+  // counted first, so that the two polylines are filled in place.
+  std::vector<std::size_t> marked;
+  std::vector<std::pair<std::size_t, double>> rings;  // antenna, ring number
+  std::vector<int> segs;
+  std::size_t ringPoints = 0, boundPoints = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = X[k], y = Y[k], step = W[k];
+    if (v.marks(x, y)) marked.push_back(k);
+    const double R = step * M[k];
+    if (!v.meets(x, y, R)) continue;
+    for (double ring = 1; ring <= M[k]; ++ring) {
+      const double r = ring * step;
+      if (!v.showsCircle(x, y, r)) continue;
+      rings.push_back({k, r});
+      segs.push_back(v.segments(r));
+      ringPoints += static_cast<std::size_t>(segs.back()) + 2;
     }
-    if (sectors > 1) {
-      const double R = step * steps;
-      for (double s = 1; s <= sectors; ++s) {
-        double px = 0, py = 0;
-        pointAt(x, y, R, start + (s - 1) * 360 / sectors, px, py);
-        gfx::line({Value("Parent"), Value(c.hax), Value("XData"), Value::row({x, px}),
-                   Value("YData"), Value::row({y, py}), Value("Color"), colour, Value("LineWidth"),
-                   Value(2), Value("HitTest"), Value("off"), Value("Tag"), tag});
+    if (S[k] > 1) boundPoints += 3 * static_cast<std::size_t>(S[k]);
+  }
+
+  if (marked.size() <= kLabelledMarkers) {
+    for (std::size_t k : marked) {
+      const gfx::Handle hm =
+          gfx::line({Value("Parent"), Value(hax), Value("XData"), Value(X[k]), Value("YData"),
+                     Value(Y[k]), Value("ZData"), Value(kMarkerHeight), Value("Marker"), Value("p"),
+                     Value("MarkerFaceColor"), colour, Value("Color"), colour, Value("Tag"), tag});
+      voklabel(Value(hm), Value(rt::format("GSM LOC: %d", static_cast<double>(k + 1))),
+               {Value("mode"), Value("box"), Value("Color"), colour});
+    }
+  } else {
+    // Too many to tell apart: one object for all markers, without labels.
+    std::vector<double> mx, my;
+    mx.reserve(marked.size());
+    my.reserve(marked.size());
+    for (std::size_t k : marked) mx.push_back(X[k]), my.push_back(Y[k]);
+    gfx::line({Value("Parent"), Value(hax), Value("XData"), Value::row(mx), Value("YData"),
+               Value::row(my), Value("ZData"),
+               Value::row(std::vector<double>(marked.size(), kMarkerHeight)), Value("LineStyle"),
+               Value("none"), Value("Marker"), Value("p"), Value("MarkerFaceColor"), colour,
+               Value("Color"), colour, Value("Tag"), tag});
+  }
+
+  if (!rings.empty()) {
+    std::map<int, std::vector<std::pair<double, double>>> circles;  // unit circles by segments
+    Value xd = Value::zeros(1, ringPoints), yd = Value::zeros(1, ringPoints);
+    double* px = xd.mutableData<double>();
+    double* py = yd.mutableData<double>();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      auto& unit = circles[segs[i]];
+      if (unit.empty()) {
+        unit.resize(static_cast<std::size_t>(segs[i]) + 1);
+        for (int j = 0; j <= segs[i]; ++j) {
+          const double a = 2 * kPi * (j % segs[i]) / segs[i];
+          unit[static_cast<std::size_t>(j)] = {std::sin(a), std::cos(a)};
+        }
       }
+      const double x = X[rings[i].first], y = Y[rings[i].first], r = rings[i].second;
+      for (const auto& [ux, uy] : unit) {
+        px[at] = x + r * ux;
+        py[at++] = y + r * uy;
+      }
+      px[at] = nan;
+      py[at++] = nan;
+    }
+    gfx::line({Value("Parent"), Value(hax), Value("XData"), xd, Value("YData"), yd, Value("Color"),
+               colour, Value("HitTest"), hitoff, Value("Tag"), tag});
+  }
+
+  std::vector<double> bx, by;
+  bx.reserve(boundPoints);
+  by.reserve(boundPoints);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = X[k], y = Y[k], R = W[k] * M[k], sectors = S[k];
+    if (sectors <= 1 || !v.meets(x, y, R)) continue;
+    for (double s = 1; s <= sectors; ++s) {
+      double px = 0, py = 0;
+      pointAt(x, y, R, B[k] + (s - 1) * 360 / sectors, px, py);
+      if (!v.meetsSegment(x, y, px, py)) continue;
+      bx.insert(bx.end(), {x, px, nan});
+      by.insert(by.end(), {y, py, nan});
     }
   }
+  if (!bx.empty())
+    gfx::line({Value("Parent"), Value(hax), Value("XData"), Value::row(bx), Value("YData"),
+               Value::row(by), Value("Color"), colour, Value("LineWidth"), Value(2),
+               Value("HitTest"), hitoff, Value("Tag"), tag});
+}
+
+void redrawAntennasInView(gfx::Handle hax) {
+  if (hax == 0 || !gfx::ishandle(hax)) return;
+  const gfx::Handle hwin = gfx::figureOf(hax);
+  deleteTagged(hwin, "antenna");
+  const Value opt = dataOf(gfx::getappdata(hwin, "undodata"));
+  const Value show = getcontent(opt, "antennashow");
+  if (show.isEmpty() || show.scalarValue() != 1) return;
+  const Value u = gfx::get(hwin, "UserData");
+  if (!u.isStruct() || !u.isField("ud")) return;
+  drawAntennaMap(hax, getcontent(dataOf(u.field("ud")), "antennadata"));
 }
 
 Value ringSectorPoints(const Value& network, const Value& antennadata, double a, double t, double s,
                        double maxgap) {
   const Value none = Value::zeros(0, 2);
-  const AntennaTable tab = antennaTable(antennadata);
-  if (!(a >= 1 && a <= static_cast<double>(tab.n))) return none;
+  const AntennaTableView tab = antennaTable(antennadata);
+  if (!(a >= 1 && a <= static_cast<double>(tab.rows()))) return none;
   const std::size_t r = static_cast<std::size_t>(a) - 1;
-  const double x = tab.at(r, 0), y = tab.at(r, 1), Rmax = tab.at(r, 4) * t;
+  const double x = tab.at(r, ANT_X), y = tab.at(r, ANT_Y), Rmax = tab.at(r, ANT_STEP) * t;
   const Value nds = getcontent(network, "nds"), lnks = getcontent(network, "lnks");
   if (nds.isEmpty() || lnks.isEmpty()) return none;
 
@@ -210,7 +353,7 @@ Value ringSectorPoints(const Value& network, const Value& antennadata, double a,
     xy(static_cast<Eigen::Index>(i), 0) = p[i];
     xy(static_cast<Eigen::Index>(i), 1) = p[n + i];
   }
-  const Eigen::MatrixXd cell = xy2antenna(xy, antennadata.toEigen());
+  const Eigen::MatrixXd cell = xy2antenna(xy, tab.value().toEigen());
   std::vector<std::size_t> in;
   for (std::size_t i = 0; i < n; ++i) {
     const auto e = static_cast<Eigen::Index>(i);
@@ -236,12 +379,12 @@ void drawAntennaSector(RefreshContext& c) {
   const std::size_t i = static_cast<std::size_t>(row) - 1, nu = ud.rows();
   const double a = ud.numAt0(i), t = ud.numAt0(nu + i), s = ud.numAt0(2 * nu + i);
   const Value antennadata = getcontent(c.udnew, "antennadata");
-  const AntennaTable tab = antennaTable(antennadata);
+  const AntennaTableView tab = antennaTable(antennadata);
   // A ring sector of an antenna that the table no longer holds shows nothing.
-  if (!(a >= 1 && a <= static_cast<double>(tab.n) && a == std::floor(a))) return;
+  if (!(a >= 1 && a <= static_cast<double>(tab.rows()) && a == std::floor(a))) return;
   const std::size_t r = static_cast<std::size_t>(a) - 1;
-  const double x = tab.at(r, 0), y = tab.at(r, 1), sectors = tab.at(r, 2), start = tab.at(r, 3),
-               step = tab.at(r, 4);
+  const double x = tab.at(r, ANT_X), y = tab.at(r, ANT_Y), sectors = tab.at(r, ANT_SECTORS),
+               start = tab.at(r, ANT_START), step = tab.at(r, ANT_STEP);
   const double Rmax = step * t, Rmin = step * (t - 1);
   const double anglemin = start + (s - 1) * 360 / sectors, anglemax = start + s * 360 / sectors;
 

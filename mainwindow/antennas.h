@@ -8,6 +8,7 @@
 // "sectorantenna", whose user data holds one row [antenna, ring, sector] per line.
 #pragma once
 
+#include "graphics/object.h"
 #include "mainwindow/refresh.h"
 #include "runtime/value.h"
 
@@ -19,9 +20,21 @@ void showAntennaButton(RefreshContext& c);
 // sector list of the first selected antenna ("TID=%2d SECTOR=%2d", ring-major), selections kept
 // valid.
 void showAntennaLists(RefreshContext& c);
-// Deletes the antenna objects and, when `antennashow` is 1, draws every antenna: its marker with
-// the box label "GSM LOC: %d", its rings and, with more than one sector, its sector boundaries.
+// Deletes the antenna objects and, when `antennashow` is 1, draws the antennas on the map
+// (drawAntennaMap).
 void drawAntennas(RefreshContext& c);
+// Draws what the map axes `hax` show of the antennas of `antennadata` (tag "antenna"): the
+// marker of each antenna in view, with the box label "GSM LOC: %d", as a line object of its
+// own (beyond 2,000 antennas in view, too many to tell apart, all markers as one line object
+// without labels: zooming in brings them back); the rings and the sector boundaries (for antennas
+// of more than one sector) that reach into the view as two polylines broken by NaN (width 0.5 and
+// 2, hit test off), each ring a polygon whose chords stay within one pixel of the circle. Axes
+// whose limits follow their data show every antenna. The cost grows with what is in view, not with
+// the table.
+void drawAntennaMap(gfx::Handle hax, const rt::Value& antennadata);
+// Draws the antennas again for the view of the map axes `hax` of the main window, from its
+// workspace and GUI options: the zoom tool's move action calls it after every change of view.
+void redrawAntennasInView(gfx::Handle hax);
 // Deletes the sector overlay and, when `antennashow` is 1 and a ring sector is selected, draws its
 // outline, the antenna's marker and the candidate points of the network whose nearest antenna,
 // ring and sector are the selected ones.

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "graphics/object.h"
+#include "mainwindow/antennas.h"
 #include "mainwindow/guioptions.h"
 #include "mainwindow/menus.h"
 #include "mainwindow/panels.h"
@@ -251,6 +252,8 @@ gfx::Handle create_fig1(const Value& C) {
                          [](const ValueList& a, int) -> ValueList {
                            showgeotop(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value(),
                                       a.at(2).scalarValue(), a.size() > 3 ? a[3] : Value());
+                           // The antennas in view follow the view, as the background map does.
+                           redrawAntennasInView(a.at(2).scalarValue());
                            return {};
                          }),
          Value(hax)});

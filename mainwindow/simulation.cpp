@@ -65,8 +65,9 @@ void runStage(const std::function<Value(const Value& ws)>& stage, const rt::Chai
     const Value result = stage(workspaceOf(u));
     suspended.restore();
     if (!result.isEmpty()) storeStep(hwin, u, path, result, label);
-  } catch (const std::exception& e) {
-    rt::Console::line(e.what());
+  } catch (...) {
+    // Whatever the stage raised (out of memory included), the workspace stays as it was.
+    rt::Console::line(rt::errorMessage(std::current_exception()));
     rt::Console::line(abortLine);
   }
 }

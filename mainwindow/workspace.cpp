@@ -8,6 +8,7 @@
 #include "graphics/waiting.h"
 #include "network/netconst.h"
 #include "probesim/records.h"
+#include "probesim/workspace_record.h"
 #include "runtime/console.h"
 #include "runtime/dates.h"
 #include "runtime/errors.h"
@@ -126,6 +127,7 @@ Value emptyu(const Value& C) {
     data = load_cmp(autosave, "data");
     if (!data.isStruct() || data.numel() != 1)
       throw rt::Error("Variable data in file " + autosave + " is not a workspace record.");
+    checkworkspace(data, "Autosave file", autosave);
   } catch (const std::exception&) {
     // An autosave that cannot be taken over is kept for the user under another name, so that
     // the next start does not stumble over it again.

@@ -8,6 +8,7 @@
 #include "graphics/waiting.h"
 #include "mainwindow/refresh.h"
 #include "mainwindow/workspace.h"
+#include "probesim/workspace_record.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -115,7 +116,9 @@ void load_data(int mode) {
   Value data;
   {
     SuspendedWindows suspended;
-    data = validate(load_cmp(file, "ud"));
+    const Value ud = load_cmp(file, "ud");
+    checkworkspace(ud, mode == 3 ? "Job file" : "Workspace file", file);
+    data = validate(ud);
   }
 
   std::error_code ec;

@@ -16,6 +16,30 @@ namespace pelmora {
 // maxgap, minrelspeed, maxrelspeed, maxabsspeed, minrange, minsectors, minsample, simduration.
 rt::Value emptysiminput();
 
+// The bounds of the simulation parameters: what the stages can use and keep within memory.
+struct SiminputBound {
+  const char* name;
+  double lo, hi;
+  bool loOpen;  // the lower bound itself is refused
+  bool whole;   // whole numbers only
+};
+const std::vector<SiminputBound>& siminputBounds();
+// The most trips one simulated period may hold: the OD matrix's total and the sampled total
+// (the sampling draws and sorts one number per trip).
+inline constexpr double kMaxSimulatedTrips = 1e7;
+// The most probe trips (detected trips, each with its route) one simulation may make.
+inline constexpr double kMaxProbeTrips = 2e6;
+// The most position reports one simulation may make, and call periods one trip may have.
+inline constexpr double kMaxSimulatedReports = 2e7;
+inline constexpr double kMaxCallPeriods = 1e6;
+
+// Raises unless `s` is a simulation input record whose every field listed in the defaults holds
+// what the stages can use: one finite number within its bound (siminputBounds), `detectmethod`
+// one of "point_based", "area_based", "area_approx", and `mu_call` + `mu_idle` at least one
+// second. The message begins with `what` and names the field: "%s: field siminput.%s must be a
+// number from %g to %g". A field the record lacks is not checked (it gets its default).
+void checksiminput(const rt::Value& s, const std::string& what);
+
 // The simulation result record with its four fields simOD, simFlows, simTT, teletrips, all
 // empty (a result that carries nothing is stored as [] instead).
 rt::Value emptysimresult();

@@ -475,7 +475,10 @@ void callPeriods(Trip& t, double id, double mu_call, double mu_idle, Stream& u) 
   while (S > T) S = u.next() <= pc ? 0 : exponential(u, mu_idle);
   double E = std::min(T, S + exponential(u, mu_call));
   t.busy.assign({S, E});
+  if (!std::isfinite(T)) rt::raise("The travel time of trip %d is not finite", id);
   while (S < T && E < T) {
+    if (static_cast<double>(t.busy.size()) > 2 * kMaxCallPeriods)
+      rt::raise("Trip %d would have more than %d call periods", id, kMaxCallPeriods);
     S = E + exponential(u, mu_idle);
     if (S < T) {
       E = std::min(T, S + exponential(u, mu_call));
@@ -626,6 +629,9 @@ rt::Value sampleod(const rt::Value& ODin, double lambda) {
   const double total = std::round(N + z * std::sqrt(lambda * N));
   const double Nsample = total > 0 ? total : 0;  // a total that is not a number counts as 0
   if (!std::isfinite(Nsample)) rt::raise("The OD matrix must hold a finite number of trips");
+  if (Nsample > kMaxSimulatedTrips)
+    rt::raise("The OD matrix gives %d trips; at most %d are simulated in one period", Nsample,
+              kMaxSimulatedTrips);
   rt::Value P = rt::Value::zeros(OD.rows(), OD.cols());
   double* p = P.mutableData<double>();
   for (std::size_t i = 0; i < OD.numel(); ++i) p[i] = od[i] / N;
@@ -753,6 +759,11 @@ rt::Value maketrips(const rt::Value& network, const rt::Value& siminput) {
   const rt::Value callersOD =
       sampleodcall(simOD, odcst, p.probGSM * p.simduration / 60, p.mu_idle, p.mu_call);
 
+  double probes = 0;
+  for (double n : callersOD.toDoubles()) probes += n;
+  if (probes > kMaxProbeTrips)
+    rt::raise("The simulation would make %d probe trips; at most %d fit in memory", probes,
+              kMaxProbeTrips);
   TripNet net;
   std::vector<Trip> trips;
   if (!routeStage(origs, nds, lnks, destis, callersOD, factors, net, trips)) return rt::Value();
@@ -765,6 +776,17 @@ rt::Value maketrips(const rt::Value& network, const rt::Value& siminput) {
   const rt::Value simTT = asDouble(pelvo_ttfun(simFlows, speeddat).at(1));
   evalTimes(trips, std::span<const double>(simTT.data<double>(), simTT.numel()), p.sigmaspeedfact);
   if (!quietStage([&] { callStage(trips, p.mu_call, p.mu_idle); })) return rt::Value();
+  // The reports of all calls are counted before any is made: their number follows from the call
+  // periods and the poll period alone.
+  if (p.pollperiod > 0) {
+    double reports = 0;
+    for (const Trip& t : trips)
+      for (std::size_t b = 0; b + 1 < t.busy.size(); b += 2)
+        reports += std::floor((t.busy[b + 1] - t.busy[b]) / p.pollperiod) + 2;
+    if (!(reports <= kMaxSimulatedReports))
+      rt::raise("The simulation would make %g position reports; at most %d fit in memory", reports,
+                kMaxSimulatedReports);
+  }
   if (!quietStage([&] { reportStage(net, trips, p.pollperiod, p.stdlocerr); })) return rt::Value();
 
   rt::Value result = emptysimresult();

@@ -645,6 +645,9 @@ class Decoder {
         const auto* b = reinterpret_cast<const char*>(namesElem.data + off);
         std::string f(b, std::find(b, b + L, '\0'));
         if (f.empty()) throw Damaged{"has a field without a name"};
+        // What the writer refuses is refused here too, so that every file that opens can be
+        // saved again.
+        if (!isValidName(f)) throw Damaged{"has the invalid field name '" + f + "'"};
         if (!seen.insert(f).second) throw Damaged{"has a repeated field name"};
         fields.push_back(std::move(f));
       }

@@ -4,8 +4,8 @@
 // 3 aborted) and no earlier stage of the job came out empty in this run. A running stage is
 // written as 2 first; a result makes it 4 and every later stage that is not skipped (0) due
 // again (1); an empty result makes it 3 and ends the job's run; an error ends the whole run with
-// "Batch job aborted" and leaves the 2 in the file. Each stage works on the results of the
-// stages before it in this run, or on those stored in the file.
+// "Batch job aborted" and writes the codes from before the stage back, so no job stays busy. Each
+// stage works on the results of the stages before it in this run, or on those stored in the file.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -40,12 +40,15 @@ Expected model(Codes c, const std::array<Outcome, 3>& out) {
   for (int s = 0; s < 3; ++s) {
     if (s > 0 && skip) break;
     if (c[s] < 1 || c[s] > 3) continue;
+    const Codes before = c;
     c[s] = 2;
     e.writes.push_back(c);
     e.calls.push_back(s);
     if (s > 0) e.inputs.push_back(trips);
     if (out[s] == Outcome::Raise) {
       e.aborted = true;
+      c = before;
+      e.writes.push_back(c);
       break;
     }
     if (out[s] == Outcome::Result) {

@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "batch/engine.h"
@@ -98,7 +101,8 @@ TEST(BatchReliability, AStageThatRaisesEndsTheRunAndARerunCompletesIt) {
   pelmora::execbatch_run(jobs, e);
   EXPECT_EQ(console.text(), "matching failed\nBatch job aborted\n");
   EXPECT_EQ(batchkit::codes(jobs[0]), (Codes{4, 4, 4}));
-  EXPECT_EQ(batchkit::codes(jobs[1]), (Codes{4, 2, 1}));
+  // The failed stage gives the job back its state from before the stage: due, not busy.
+  EXPECT_EQ(batchkit::codes(jobs[1]), (Codes{4, 1, 1}));
   EXPECT_EQ(pelmora::readJob(jobs[1]).ud.field("network").field("simresult").field("simOD")(1), 2);
   EXPECT_EQ(batchkit::bytes(jobs[2]), third);
 
@@ -110,6 +114,37 @@ TEST(BatchReliability, AStageThatRaisesEndsTheRunAndARerunCompletesIt) {
     SCOPED_TRACE(k);
     EXPECT_EQ(batchkit::codes(jobs[k]), (Codes{4, 4, 4}));
     EXPECT_TRUE(rt::isequal(pelmora::readJob(jobs[k]).ud, pelmora::readJob(reference[k]).ud));
+  }
+}
+
+// Any failure of a stage, out of memory and other exceptions of the library included, ends the
+// run with "Batch job aborted" and leaves no job busy.
+TEST(BatchReliability, EveryKindOfStageFailureAbortsTheRunAndLeavesNoJobBusy) {
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"run-time error", [] { throw rt::Error("matching failed"); }, "matching failed"},
+      {"out of memory", [] { throw std::bad_alloc(); }, "Out of memory."},
+      {"library error", [] { throw std::length_error("vector too long"); }, "vector too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::vector<std::string> jobs = threeJobs(dir);
+    pelmora::BatchEngine e;
+    e.stages = fakeStages();
+    e.stages.matchtrips = [&](const Value& n, const Value&, const Value&) -> Value {
+      if (n.field("tag").scalarValue() == 2) c.fail();
+      return Value("matched");
+    };
+    rt::ConsoleCapture console;
+    pelmora::execbatch_run(jobs, e);
+    EXPECT_EQ(console.text(), c.message + "\nBatch job aborted\n");
+    EXPECT_EQ(batchkit::codes(jobs[0]), (Codes{4, 4, 4}));
+    EXPECT_EQ(batchkit::codes(jobs[1]), (Codes{4, 1, 1}));
   }
 }
 

@@ -166,23 +166,53 @@ TEST_F(AntennaDisplayTest, RingAndSectorRowsBelongToTheFirstSelectedAntenna) {
   }
 }
 
+// The pieces of a polyline broken by NaN, as (x, y) point lists.
+std::vector<std::vector<std::pair<double, double>>> pieces(Handle h) {
+  const auto x = doubles(gfx::get(h, "XData")), y = doubles(gfx::get(h, "YData"));
+  std::vector<std::vector<std::pair<double, double>>> out(1);
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    if (std::isnan(x[k])) {
+      out.emplace_back();
+      continue;
+    }
+    out.back().push_back({x[k], y[k]});
+  }
+  if (out.back().empty()) out.pop_back();
+  return out;
+}
+
 TEST_F(AntennaDisplayTest, EachAntennaGetsItsMarkerLabelRingsAndSectorBoundaries) {
   refresh("antenna");
-  // A: marker, 3 rings, 4 boundaries; B: marker and 2 rings, no boundary.
-  EXPECT_EQ(tagged("antenna").size(), 8u + 3u);
-  const auto rings = tagged("antenna", gfx::Type::Rectangle);
-  ASSERT_EQ(rings.size(), 5u);
-  EXPECT_EQ(doubles(gfx::get(rings[2], "Position")), (std::vector<double>{-300, -300, 600, 600}));
-  EXPECT_EQ(doubles(gfx::get(rings[4], "Position")), (std::vector<double>{100, -400, 800, 800}));
-  EXPECT_EQ(doubles(gfx::get(rings[0], "Curvature")), (std::vector<double>{1, 1}));
-  EXPECT_EQ(gfx::get(rings[0], "HitTest").toString(), "off");
-  EXPECT_EQ(doubles(gfx::get(rings[0], "EdgeColor")), (std::vector<double>{1, 0, 0}));
-
-  std::vector<Handle> markers, bounds;
+  // Two markers, one polyline of the five rings, one of A's four boundaries (B has one sector).
+  EXPECT_EQ(tagged("antenna").size(), 4u);
+  std::vector<Handle> markers, lines;
   for (Handle h : tagged("antenna", gfx::Type::Line))
-    (gfx::get(h, "Marker").toString() == "p" ? markers : bounds).push_back(h);
+    (gfx::get(h, "Marker").toString() == "p" ? markers : lines).push_back(h);
   ASSERT_EQ(markers.size(), 2u);
-  ASSERT_EQ(bounds.size(), 4u);
+  ASSERT_EQ(lines.size(), 2u);
+  const Handle rings = lines[0], bounds = lines[1];
+  for (Handle h : lines) {
+    EXPECT_EQ(gfx::get(h, "HitTest").toString(), "off");
+    EXPECT_EQ(doubles(gfx::get(h, "Color")), (std::vector<double>{1, 0, 0}));
+  }
+  EXPECT_EQ(gfx::get(bounds, "LineWidth").scalarValue(), 2);
+  EXPECT_EQ(gfx::get(rings, "LineWidth").scalarValue(), 0.5);
+
+  // Rings 100, 200, 300 m around A and 200, 400 m around B, each a closed polygon.
+  const struct {
+    double x, y, r;
+  } want_rings[] = {{0, 0, 100}, {0, 0, 200}, {0, 0, 300}, {500, 0, 200}, {500, 0, 400}};
+  const auto ringPieces = pieces(rings);
+  ASSERT_EQ(ringPieces.size(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    const auto& p = ringPieces[k];
+    ASSERT_GE(p.size(), 9u);
+    EXPECT_EQ(p.front(), p.back());
+    for (const auto& [x, y] : p)
+      EXPECT_NEAR(std::hypot(x - want_rings[k].x, y - want_rings[k].y), want_rings[k].r, 1e-9);
+  }
+
   for (std::size_t k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
     const auto [name, extras] = mwtest::boundTo(gfx::get(markers[k], "ButtonDownFcn"));
@@ -195,13 +225,125 @@ TEST_F(AntennaDisplayTest, EachAntennaGetsItsMarkerLabelRingsAndSectorBoundaries
   }
   // Boundaries reach the outer ring in the bearings 0, 90, 180, 270.
   const double want[4][2] = {{0, 300}, {300, 0}, {0, -300}, {-300, 0}};
+  const auto b = pieces(bounds);
+  ASSERT_EQ(b.size(), 4u);
   for (std::size_t s = 0; s < 4; ++s) {
     SCOPED_TRACE(s);
-    const auto x = doubles(gfx::get(bounds[s], "XData")), y = doubles(gfx::get(bounds[s], "YData"));
-    ASSERT_EQ(x.size(), 2u);
-    EXPECT_NEAR(x[1], want[s][0], 1e-9);
-    EXPECT_NEAR(y[1], want[s][1], 1e-9);
-    EXPECT_EQ(gfx::get(bounds[s], "LineWidth").scalarValue(), 2);
+    ASSERT_EQ(b[s].size(), 2u);
+    EXPECT_EQ(b[s][0], (std::pair<double, double>{0, 0}));
+    EXPECT_NEAR(b[s][1].first, want[s][0], 1e-9);
+    EXPECT_NEAR(b[s][1].second, want[s][1], 1e-9);
+  }
+}
+
+// With the map zoomed in (limits set by hand), only what reaches into the view is drawn, and the
+// rings are polygons whose chords stay within a pixel of the circle.
+TEST_F(AntennaDisplayTest, AZoomedMapDrawsOnlyWhatIsInViewAtItsResolution) {
+  gfx::set(fig, {Value("Units"), Value("pixels"), Value("Position"), Value::row({0, 0, 500, 500})});
+  gfx::set(ax, {Value("Units"), Value("pixels"), Value("Position"), Value::row({0, 0, 400, 400})});
+  struct Case {
+    const char* what;
+    std::vector<double> xlim, ylim;
+    std::size_t markers, rings, bounds;
+  };
+  const Case cases[] = {
+      // Around B only: B's marker and two rings; A's third ring and its east boundary reach in.
+      {"around B", {250, 950}, {-350, 350}, 1, 3, 1},
+      // Inside A's inner ring: no ring crosses the view, only the four boundaries from A.
+      {"inside A's first ring", {-10, 10}, {-10, 10}, 1, 0, 4},
+      // Far away: nothing.
+      {"far away", {5000, 6000}, {5000, 6000}, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    gfx::set(ax, {Value("XLim"), Value::row(k.xlim), Value("YLim"), Value::row(k.ylim)});
+    refresh("antenna");
+    std::size_t markers = 0, rings = 0, bounds = 0;
+    const double pixel = (k.xlim[1] - k.xlim[0]) / 400;
+    for (Handle h : tagged("antenna", gfx::Type::Line)) {
+      if (gfx::get(h, "Marker").toString() == "p") {
+        ++markers;
+      } else if (gfx::get(h, "LineWidth").scalarValue() == 2) {
+        bounds += pieces(h).size();
+      } else {
+        for (const auto& p : pieces(h)) {
+          ++rings;
+          // The chord's middle lies within a pixel of the circle (around A or B) through its
+          // ends.
+          double r = 0;
+          for (double cx : {0.0, 500.0})
+            if (std::abs(std::hypot(p[0].first - cx, p[0].second) -
+                         std::hypot(p[1].first - cx, p[1].second)) < 1e-6)
+              r = std::hypot(p[0].first - cx, p[0].second);
+          ASSERT_GT(r, 0);
+          const double chord = std::hypot(p[1].first - p[0].first, p[1].second - p[0].second);
+          EXPECT_LE(r - std::sqrt(r * r - chord * chord / 4), pixel * 1.0001);
+        }
+      }
+    }
+    EXPECT_EQ(markers, k.markers);
+    EXPECT_EQ(rings, k.rings);
+    EXPECT_EQ(bounds, k.bounds);
+  }
+}
+
+// Beyond 2,000 antennas in view the markers share one object (too many to label one by one);
+// up to 2,000 each has its own, with its label.
+TEST_F(AntennaDisplayTest, ManyAntennasInViewShareOneMarkerObject) {
+  for (const std::size_t n : {std::size_t{2000}, std::size_t{2001}}) {
+    SCOPED_TRACE(n);
+    Value table = Value::zeros(n, 6);
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t col = 0; col < 6; ++col) {
+        const double row[6] = {10.0 * static_cast<double>(k), 0, 1, 0, 5, 1};
+        table.setNumAt0(col * n + k, row[col]);
+      }
+    c.udnew.setField("antennadata", table);
+    refresh("antenna");
+    std::vector<Handle> markers;
+    for (Handle h : tagged("antenna", gfx::Type::Line))
+      if (gfx::get(h, "Marker").toString() == "p") markers.push_back(h);
+    if (n == 2000) {
+      ASSERT_EQ(markers.size(), n);
+      EXPECT_FALSE(gfx::get(markers.back(), "ButtonDownFcn").isEmpty());
+    } else {
+      ASSERT_EQ(markers.size(), 1u);
+      EXPECT_EQ(gfx::get(markers[0], "XData").numel(), n);
+      EXPECT_EQ(gfx::get(markers[0], "LineStyle").toString(), "none");
+    }
+  }
+}
+
+// A table that no antenna file could hold is refused by the drawing's view of it, naming the
+// antenna and the column.
+TEST_F(AntennaDisplayTest, AnUnsoundTableIsRefusedNamingTheAntennaAndColumn) {
+  const struct {
+    const char* what;
+    Value table;
+    std::string message;
+  } cases[] = {
+      {"steps 1e308", Value::matrix({{0, 0, 4, 0, 100, 1e308}}),
+       "The antenna table of the workspace: antenna 1: ANT_MAXSTEPS (1e+308) must be a whole "
+       "number from 0 to 1000"},
+      {"transposed", Value::matrix({{0}, {0}, {4}, {0}, {100}, {3}}),
+       "The antenna table of the workspace has 1 columns where an antenna needs six"},
+      {"NaN step", Value::matrix({{0, 0, 4, 0, 100, 3}, {0, 0, 4, 0, NAN, 3}}),
+       "The antenna table of the workspace: antenna 2: ANT_STEP (NaN) is not a finite number"},
+      {"no sectors", Value::matrix({{0, 0, 0, 0, 100, 3}}),
+       "The antenna table of the workspace: antenna 1: ANT_SECTORS (0) must be a whole number "
+       "from 1 to 360"},
+      {"a text", Value("abcdef"),
+       "The antenna table of the workspace must be a numeric table with one row per antenna"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.udnew.setField("antennadata", k.table);
+    try {
+      refresh("antenna");
+      ADD_FAILURE() << "no error";
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.message(), k.message);
+    }
   }
 }
 
@@ -316,7 +458,7 @@ TEST_F(AntennaDisplayTest, WithoutAnAntennaSelectionTheSectorListEmptiesAndNoOve
   EXPECT_TRUE(gfx::get(sector, "UserData").isEmpty());
   EXPECT_TRUE(gfx::get(sector, "Value").isEmpty());
   EXPECT_TRUE(tagged("ant_indic").empty());
-  EXPECT_EQ(tagged("antenna").size(), 11u);
+  EXPECT_EQ(tagged("antenna").size(), 4u);
 }
 
 TEST_F(AntennaDisplayTest, AnEmptyTableEmptiesBothListsAndTheMap) {
@@ -374,10 +516,13 @@ TEST_F(AntennaDisplayViewerTest, AClickInTheSectorListRunsTheAntennaBlocksOnly) 
   Value si = pelmora::emptysiminput();
   si.setField("maxgap", Value(100.0));
   pelmora::store_workspace(win, {rt::Subscript::field("network")}, smallNetwork(), "network");
+  // The map, fitted to the network, is moved to show both antennas whole.
+  gfx::set(tagged("KAART"),
+           {Value("XLim"), Value::row({-1000, 1000}), Value("YLim"), Value::row({-1000, 1000})});
   pelmora::store_workspace(win, {rt::Subscript::field("siminput")}, si, "siminput");
   pelmora::store_workspace(win, {rt::Subscript::field("antennadata")}, twoAntennas(), "antennas");
   EXPECT_EQ(strings(tagged("listantenna")).size(), 2u);
-  EXPECT_EQ(count("antenna"), 11u);
+  EXPECT_EQ(count("antenna"), 4u);
 
   gfx::selectRows(tagged("listantenna"), {1});
   ASSERT_EQ(strings(tagged("sectorantenna")).size(), 12u);
@@ -392,7 +537,7 @@ TEST_F(AntennaDisplayViewerTest, AClickInTheSectorListRunsTheAntennaBlocksOnly) 
   // ring sector come back from the current selections.
   entries.clear();
   pelmora::probeshow(workspace(), Value("all"));
-  EXPECT_EQ(count("antenna"), 11u);
+  EXPECT_EQ(count("antenna"), 4u);
   EXPECT_EQ(count("ant_indic"), 3u);
   const Handle ax = tagged("KAART");
   for (Handle h : s().allByTag("ant_indic")) EXPECT_EQ(gfx::get(h, "Parent").scalarValue(), ax);

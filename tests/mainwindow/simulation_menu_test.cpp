@@ -114,6 +114,25 @@ TEST_F(SimulationMenuTest, AnErrorPrintsItsTextAndTheAbortLineAndChangesNothing)
   EXPECT_EQ(gfx::get(stub_->fig, "Pointer").toString(), "arrow");
 }
 
+// An OD matrix of 2^31 trips in one cell would exhaust memory in the sampling: the stage refuses
+// it before drawing, and the menu prints the reason and the abort line.
+TEST_F(SimulationMenuTest, TooManyTripsAbortTheSimulationBeforeTheyAreDrawn) {
+  Value net = assignedkit::grid3x3();
+  Value od = net.field("OD");
+  od.setNumAt0(0, 2147483648.0);
+  net.setField("OD", od);
+  open(net);
+  const std::size_t before = steps();
+  rt::ConsoleCapture out;
+  pelmora::SIM_maketrips({}, {});
+  const auto lines = out.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].rfind("The OD matrix gives ", 0), 0u)
+      << lines[lines.size() - 2];
+  EXPECT_EQ(lines.back(), "Trip simulation aborted");
+  EXPECT_EQ(steps(), before);
+}
+
 TEST_F(SimulationMenuTest, ExportListsTheInputRecord) {
   open(assignedkit::grid3x3());
   rt::ConsoleCapture out;

@@ -128,6 +128,66 @@ TEST_F(WorkspaceFilesTest, AFileWithoutUdChangesNothingAndTheWindowsRespond) {
   EXPECT_EQ(gfx::get(hwin, "Pointer").toString(), "arrow");
 }
 
+// A workspace or job file whose record decodes but holds what the windows or the stages cannot
+// use is refused before it replaces anything, naming the file and the field.
+TEST_F(WorkspaceFilesTest, ARefusedRecordLeavesTheOpenWorkspaceAsItWas) {
+  change();
+  mwtest::writeBytes("viewautosave.tmp", "x");
+  const Value before = mainRecord();
+  struct Case {
+    const char* what;
+    const char* file;
+    std::vector<std::string> menu;
+    Value ud;
+    std::string message;
+  };
+  Value steps = emptyud(739000);
+  steps.setField("antennadata", Value::matrix({{0, 0, 3, 0, 100, 1e308}}));
+  Value sigma = emptyud(739000);
+  sigma.fieldMut("siminput").setField("sigmaspeedfact", Value(1e308));
+  Value od = emptyud(739000);
+  od.fieldMut("network").setField("origs", Value(1));
+  od.fieldMut("network").setField("destis", Value(1));
+  od.fieldMut("network").setField("nds", Value::matrix({{1, 0, 0}}));
+  od.fieldMut("network").setField("OD", Value(2147483648.0));
+  const Case cases[] = {
+      {"antenna steps",
+       "steps.wrk",
+       {"Files", "Open workspace"},
+       steps,
+       "Workspace file " + full("steps.wrk") +
+           ": field antennadata: antenna 1: ANT_MAXSTEPS (1e+308) must be a whole number from 0 "
+           "to 1000"},
+      {"speed factor",
+       "sigma.bjb",
+       {"Files", "Open jobfile"},
+       sigma,
+       "Job file " + full("sigma.bjb") +
+           ": field siminput.sigmaspeedfact must be a number from 0 to 10"},
+      {"trips",
+       "od.wrk",
+       {"Files", "Open workspace"},
+       od,
+       "Workspace file " + full("od.wrk") +
+           ": field network.OD holds 2.14748e+09 trips; at most 1e+07 are simulated in one "
+           "period"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt::saveMat(c.file, {{"ud", c.ud}});
+    s().answer(gfx::DialogKind::Question, Value("No"));
+    s().answer(gfx::DialogKind::FileOpen, Value(full(c.file)));
+    s().clearConsole();
+    s().choose(hwin, c.menu);
+    bool reported = false;
+    for (const auto& l : s().lines()) reported |= l.find(c.message) != std::string::npos;
+    EXPECT_TRUE(reported) << s().lines().size();
+    EXPECT_TRUE(rt::isequal(mainRecord(), before));
+    EXPECT_EQ(title(), "Pelmora");
+    EXPECT_TRUE(fs::exists("viewautosave.tmp"));
+  }
+}
+
 TEST_F(WorkspaceFilesTest, SavingRetitlesAndCommits) {
   change();
   s().answer(gfx::DialogKind::FileSave, Value(full("mine.wrk")));

@@ -142,10 +142,10 @@ TEST_F(Batchrun, TheProgramTableStartsWithTheTopFunctionAndHoldsNoPrepareJob) {
 TEST_F(Batchrun, ClosingTheWindowInAStageEndsTheRunAndTheProgram) {
   InTempDir wd;
   const std::string job = (wd.path() / "a.bjb").string();
-  Value lnks = Value::zeros(1, 11);
+  const Value nds = Value::matrix({{1, 0, 0}, {2, 1000, 0}});
+  const Value lnks = Value::matrix({{1, 1, 2, 1, 0, 1, 1, 1000, 1, 1, 1}});
   const Value ud = Value::record(
-      {{"network",
-        Value::record({{"nds", Value::zeros(2, 3)}, {"lnks", lnks}, {"simresult", Value()}})},
+      {{"network", Value::record({{"nds", nds}, {"lnks", lnks}, {"simresult", Value()}})},
        {"siminput", Value::record({{"detectmethod", Value("point_based")}})}});
   pelmora::writeJob(job, ud, pelmora::makeBatchcommand(1, 1, 1, 731900));
   pelmora::BatchStages fakes = pelmora::realStages();

@@ -220,6 +220,13 @@ TEST_F(MatFileDamageTest, EveryDamagedFileRaises) {
        "variable s is a struct array without fields of an impossible size"},
       {"stored twice", a + a, "variable a is stored twice"},
       {"bad name", array(6, {1, 1}, "1 bad", doubles({1})), "variable 1 bad has an invalid name"},
+      // A field name the writer refuses (another writer's "a b") is refused on reading too, so
+      // that no file that opens is one that cannot be saved again.
+      {"field name the writer refuses",
+       array(2, {1, 1}, "ud",
+             element(miINT32, u32(4)) + element(miINT8, std::string("a b\0", 4)) +
+                 array(6, {1, 1}, "", doubles({1}))),
+       "variable ud has the invalid field name 'a b'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
