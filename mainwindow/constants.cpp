@@ -1,6 +1,7 @@
 #include "mainwindow/constants.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
+#include "vokutils/aside.h"
 #include "vokutils/files.h"
 #include "vokutils/frames.h"
 
@@ -23,24 +25,92 @@ using rt::Value;
 
 const char* const kFontFields[] = {"FontName", "FontSize", "FontWeight", "FontAngle", "FontUnits"};
 const char* const kStyles[] = {"pus", "tog", "rad", "che", "edi", "tex", "pop"};
+const char* const kHeights[] = {"pus", "tog", "rad", "che", "edi", "tex", "pop", "max"};
 
 Value rgb(double r, double g, double b) {
   return Value::row({r, g, b});
 }
 
-// The persistent part read from the file, checked for what the build reads; raises the
-// run-time's error for what is missing.
+bool isRecord(const Value& v) {
+  return v.isStruct() && v.numel() == 1;
+}
+
+bool isText(const Value& v) {
+  return v.isChar() && v.rows() == 1;
+}
+
+// One finite real number from lo to hi.
+bool isNumberIn(const Value& v, double lo, double hi) {
+  if (!(v.isNumeric() || v.isLogical()) || v.isSparse() || v.numel() != 1) return false;
+  const double x = v.numAt0(0);
+  return std::isfinite(x) && x >= lo && x <= hi;
+}
+
+bool isOneOf(const Value& v, std::initializer_list<const char*> words) {
+  if (!isText(v)) return false;
+  const std::string t = v.toString();
+  return std::any_of(words.begin(), words.end(), [&](const char* w) { return t == w; });
+}
+
+// The persistent part read from the constants file, checked field by field against what the
+// program writes there; raises "field %s %s" for the first field that is not.
 Value checkedConstants(const Value& C) {
-  if (!C.isStruct() || C.numel() != 1) throw rt::Error("Variable C is not a record.");
+  auto bad = [](const std::string& field, const char* what) -> void {
+    rt::raise("field %s %s", field, std::string(what));
+  };
+  if (!isRecord(C)) bad("C", "must be a record");
+  if (!C.isField("userconfig") || !isRecord(C.field("userconfig")))
+    bad("userconfig", "must be a record");
   const Value& u = C.field("userconfig");
-  if (!u.isStruct() || u.numel() != 1) throw rt::Error("Field userconfig is not a record.");
+  if (!u.isField("GLOBALFONT") || !isRecord(u.field("GLOBALFONT")))
+    bad("userconfig.GLOBALFONT", "must be a record");
   const Value& font = u.field("GLOBALFONT");
-  if (!font.isStruct() || font.numel() != 1)
-    throw rt::Error("Field userconfig.GLOBALFONT is not a record.");
-  if (!font.field("FontName").isString() || !font.field("FontSize").isNumeric() ||
-      !font.field("FontSize").isScalar())
-    throw rt::Error("userconfig.GLOBALFONT holds no font name and size.");
-  for (const char* c : {"GLOBALFRAMECOLOR", "GLOBALGRAPHCOLOR", "GLOBALLISTCOLOR"}) u.field(c);
+  if (!font.isField("FontName") || !isText(font.field("FontName")) ||
+      font.field("FontName").isEmpty())
+    bad("userconfig.GLOBALFONT.FontName", "must be a font name");
+  if (!font.isField("FontSize") || !isNumberIn(font.field("FontSize"), 1, 100))
+    bad("userconfig.GLOBALFONT.FontSize", "must be a number from 1 to 100");
+  if (font.isField("FontWeight") &&
+      !isOneOf(font.field("FontWeight"), {"normal", "bold", "light", "demi"}))
+    bad("userconfig.GLOBALFONT.FontWeight", "must be normal, bold, light or demi");
+  if (font.isField("FontAngle") &&
+      !isOneOf(font.field("FontAngle"), {"normal", "italic", "oblique"}))
+    bad("userconfig.GLOBALFONT.FontAngle", "must be normal, italic or oblique");
+  if (font.isField("FontUnits") &&
+      !isOneOf(font.field("FontUnits"),
+               {"points", "pixels", "normalized", "inches", "centimeters"}))
+    bad("userconfig.GLOBALFONT.FontUnits", "must be a unit name");
+  for (const char* c : {"GLOBALGRAPHCOLOR", "GLOBALFRAMECOLOR", "GLOBALLISTCOLOR"}) {
+    bool ok = u.isField(c);
+    if (ok) {
+      const Value& rgb = u.field(c);
+      ok = rgb.isNumeric() && !rgb.isSparse() && rgb.numel() == 3 && rgb.isVector();
+      for (std::size_t i = 0; ok && i < 3; ++i)
+        ok = std::isfinite(rgb.numAt0(i)) && rgb.numAt0(i) >= 0 && rgb.numAt0(i) <= 1;
+    }
+    if (!ok) bad(std::string("userconfig.") + c, "must be three numbers from 0 to 1");
+  }
+  if (!C.isField("H")) bad("H", "must be a record");
+  const Value& H = C.field("H");
+  if (!H.isEmpty() && !isRecord(H)) bad("H", "must be a record");
+  bool whole = isRecord(H);
+  for (const char* f : kHeights) {
+    if (!isRecord(H) || !H.isField(f)) {
+      whole = false;
+      continue;
+    }
+    if (!isNumberIn(H.field(f), 0, 1000))
+      bad(std::string("H.") + f, "must be a number of pixels from 0 to 1000");
+  }
+  // Heights the file lacks are measured for this run: the panels place controls by them.
+  return whole ? C : extendconfig(C);
+}
+
+// The defaults, measured and saved in the constants file.
+Value createConstants() {
+  rt::Console::line("Creeer default instellingen");
+  const Value C = extendconfig(Value::record({{"userconfig", defaultconfig()}}));
+  rt::saveMat(kConstantsFile, {{"C", C}});
   return C;
 }
 
@@ -62,6 +132,19 @@ Value onFont(const Value& font, std::initializer_list<std::pair<std::string, Val
 }
 
 }  // namespace
+
+bool reportSettingsAside(const std::string& file, const std::string& why) {
+  std::string line = "Settings file " + file + " not used (" + why + ")";
+  bool renamed = false;
+  try {
+    line += "; renamed to " + renameAside(file);
+    renamed = true;
+  } catch (const std::exception&) {
+    line += "; " + rt::errorMessage(std::current_exception());
+  }
+  rt::Console::line(line + "; default settings are used");
+  return renamed;
+}
 
 Value fontproperties(const Value& font) {
   std::vector<std::pair<std::string, Value>> fields;
@@ -110,22 +193,17 @@ Value extendconfig(Value C) {
 }
 
 Value initglobals() {
-  if (exist_cmp(kConstantsFile) == 2) {
-    rt::Console::line("Lees default instellingen uit initglobals.stt");
-    try {
-      return checkedConstants(load_cmp(kConstantsFile, "C"));
-    } catch (const std::exception&) {
-      // A damaged file costs the user's appearance choices for this run, never the start.
-      rt::Console::line(std::string("Cannot use ") + kConstantsFile + ": " +
-                        rt::errorMessage(std::current_exception()) +
-                        "; default settings for this run");
-      return extendconfig(Value::record({{"userconfig", defaultconfig()}}));
-    }
+  if (exist_cmp(kConstantsFile) != 2) return createConstants();
+  rt::Console::line("Lees default instellingen uit initglobals.stt");
+  try {
+    return checkedConstants(load_cmp(kConstantsFile, "C"));
+  } catch (const std::exception&) {
+    // A file that does not hold what the program writes costs the user's appearance choices,
+    // never the start: it is put aside and the defaults take its place.
+    const std::string why = rt::errorMessage(std::current_exception());
+    if (reportSettingsAside(kConstantsFile, why)) return createConstants();
+    return extendconfig(Value::record({{"userconfig", defaultconfig()}}));
   }
-  rt::Console::line("Creeer default instellingen");
-  const Value C = extendconfig(Value::record({{"userconfig", defaultconfig()}}));
-  rt::saveMat(kConstantsFile, {{"C", C}});
-  return C;
 }
 
 Value probeconstant(const Value&) {

@@ -6,9 +6,9 @@
 // Its persistent part, the user configuration with the heights (`userconfig`, `H`), lives in
 // the constants file "initglobals.stt" of the working directory and, once read, in the global
 // `constantglobals` for the rest of the process: the file is read at most once per process.
-// A constants file that cannot be used (no MAT-file, no variable `C`, a `C` without the user
-// font and colours) is reported on the console and replaced by the defaults for this run; the
-// file itself is left as it is.
+// A constants file that does not hold what the program writes there (no MAT-file, no variable
+// `C`, a field of the wrong class, size or range) is reported once on the console, put aside
+// under a name of its own and replaced by the defaults: the program starts.
 #pragma once
 
 #include <string>
@@ -40,5 +40,12 @@ rt::Value defaultconfig();
 // FontAngle and FontUnits, those present in the record's order. Nothing else of a record read
 // from a file reaches the controls.
 rt::Value fontproperties(const rt::Value& font);
+
+// A settings file (the constants file, the GUI settings file, the screen measurements) that does
+// not hold what the program writes there: prints one console line naming the file and `why` (the
+// field at fault), "Settings file %s not used (%s); renamed to %s; default settings are used",
+// and puts the file aside (renameAside). False when it could not be renamed: the caller then
+// uses the defaults without writing over it.
+bool reportSettingsAside(const std::string& file, const std::string& why);
 
 }  // namespace pelmora

@@ -4,6 +4,7 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
+#include "mainwindow/constants.h"
 #include "mainwindow/refresh.h"
 #include "mainwindow/viewer.h"
 #include "mainwindow/workspacefiles.h"
@@ -33,6 +34,31 @@ Value defaults(const Value& C) {
                         {"antennashow", Value(1)}});
 }
 
+// The options read from the settings file, checked against what the program writes there: the
+// five switches 0 or 1, the display mode one of the mode names. Further fields stay as they are.
+Value checkedOptions(const Value& opt, const Value& C) {
+  if (!opt.isStruct() || opt.numel() != 1) rt::raise("variable opt must be a record");
+  for (const char* f : {"enableedit", "showlinkattrib", "showcontrols", "geoshow", "antennashow"}) {
+    if (!opt.isField(f)) continue;
+    const Value& v = opt.field(f);
+    const bool ok = (v.isNumeric() || v.isLogical()) && !v.isSparse() && v.numel() == 1 &&
+                    (v.numAt0(0) == 0 || v.numAt0(0) == 1);
+    if (!ok) rt::raise("field %s must be 0 or 1", f);
+  }
+  if (opt.isField("displaymode")) {
+    const Value& m = opt.field("displaymode");
+    bool ok = m.isChar() && m.rows() == 1;
+    if (ok) {
+      ok = false;
+      const Value& modes = C.field("DISPMODE");
+      for (const std::string& k : modes.fieldNames())
+        if (k != "str" && modes.field(k).toString() == m.toString()) ok = true;
+    }
+    if (!ok) rt::raise("field displaymode must be the name of a display mode");
+  }
+  return opt;
+}
+
 }  // namespace
 
 Value initopt(const Value& C) {
@@ -40,12 +66,11 @@ Value initopt(const Value& C) {
   const std::string file = C.field("settings").toString();
   if (exist_cmp(file) != 2) return opt;
   try {
-    opt = copystructure(load_cmp(file, "opt"), opt);
-  } catch (const rt::Error&) {
-    // The options only say how the window looks: a damaged file must not stop the program.
-    rt::Console::line("GUI settings not read from " + file + ": " +
-                      rt::errorMessage(std::current_exception()));
-    rt::Console::line("Default GUI settings are used");
+    opt = copystructure(checkedOptions(load_cmp(file, "opt"), C), opt);
+  } catch (const std::exception&) {
+    // The options only say how the window looks: a damaged file must not stop the program. It
+    // is put aside; the file written at the end of this run holds the defaults.
+    reportSettingsAside(file, rt::errorMessage(std::current_exception()));
   }
   return opt;
 }

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "graphics/object.h"
+#include "mainwindow/constants.h"
 #include "runtime/console.h"
+#include "runtime/errors.h"
 #include "runtime/format.h"
 #include "runtime/matfile.h"
 #include "vokutils/filedialogs.h"
@@ -19,13 +21,18 @@ using rt::Value;
 
 const char* const kWindFields[] = {"BorderWidth", "TitleHeight", "MenuHeight", "ToolbarHeight"};
 
-// The measurements as stored; a file without all four sizes as numbers counts as unreadable.
+// The measurements as stored, checked against what the measurement writes: four whole numbers
+// of pixels from 0 to 1000.
 Value readWind() {
   const Value wind = load_cmp(extensie(kScreenSettingName, "mat"), "wind");
-  if (!wind.isStruct() || wind.numel() != 1) throw rt::Error("Variable wind is not a record.");
-  for (const char* f : kWindFields)
-    if (!wind.field(f).isNumeric() || !wind.field(f).isScalar())
-      throw rt::Error(std::string("Field wind.") + f + " is not a number.");
+  if (!wind.isStruct() || wind.numel() != 1) throw rt::Error("variable wind must be a record");
+  for (const char* f : kWindFields) {
+    const Value& v = wind.isField(f) ? wind.field(f) : Value();
+    const bool ok = v.isNumeric() && !v.isSparse() && v.numel() == 1 &&
+                    std::isfinite(v.numAt0(0)) && v.numAt0(0) >= 0 && v.numAt0(0) <= 1000 &&
+                    v.numAt0(0) == std::floor(v.numAt0(0));
+    if (!ok) throw rt::Error(std::string("field ") + f + " must be a whole number of pixels");
+  }
   return wind;
 }
 
@@ -75,6 +82,11 @@ WindowPos cmp_pixelpos(const Value& outer, const Value& bars) {
   try {
     wind = readWind();
   } catch (const std::exception&) {
+    // A file that is there but does not hold what the measurement writes is put aside.
+    const std::string file = extensie(kScreenSettingName, "mat");
+    const std::string why = rt::errorMessage(std::current_exception());
+    if (exist_cmp(file) == 2 && !reportSettingsAside(file, why))
+      throw rt::Error("Settings file " + file + " cannot be replaced");
     rt::Console::line("determine screen size and font settings");
     cmp_screensetting(kScreenSettingName);
     wind = readWind();

@@ -15,6 +15,7 @@
 #include "runtime/globals.h"
 #include "runtime/random.h"
 #include "runtime/registry.h"
+#include "vokutils/aside.h"
 #include "vokutils/filedialogs.h"
 #include "vokutils/files.h"
 #include "vokutils/options.h"
@@ -59,15 +60,6 @@ Value newWorkspace(const Value& C, const std::string& autosavePath) {
 void warnAndWait(const std::string& text) {
   const gfx::Handle h = gfx::warndlg({Value(text), Value(kWarnTitle)});
   gfx::waitfor(h);
-}
-
-// A name beside `file` that no file has yet: "<stem>_unreadable_<n><ext>".
-fs::path asideName(const fs::path& file) {
-  for (int n = 1;; ++n) {
-    fs::path p = file.parent_path() / (file.stem().string() + "_unreadable_" + std::to_string(n) +
-                                       file.extension().string());
-    if (!fs::exists(p)) return p;
-  }
 }
 
 }  // namespace
@@ -132,14 +124,9 @@ Value emptyu(const Value& C) {
     // An autosave that cannot be taken over is kept for the user under another name, so that
     // the next start does not stumble over it again.
     rt::Console::line(rt::errorMessage(std::current_exception()));
-    const fs::path aside = asideName(fs::path(autosavePath));
-    std::error_code failed;
-    fs::rename(autosavePath, aside, failed);
-    if (failed)
-      throw rt::Error("The autosave file " + autosave + " could not be renamed to " +
-                      aside.filename().string() + ": " + failed.message());
+    const std::string aside = renameAside(autosavePath);
     warnAndWait("The autosave file " + autosave + " could not be read. It has been renamed to " +
-                aside.filename().string() + "; a new workspace is started.");
+                aside + "; a new workspace is started.");
     return newWorkspace(C, autosavePath);
   }
   return mainRecord(currentfilename,

@@ -100,13 +100,40 @@ TEST_F(WindowposTest, UnreadableMeasurementsAreMeasuredAgain) {
              "screensetting.mat",
              {{"wind", Value::record({{"BorderWidth", Value(1)}, {"TitleHeight", Value(2)}})}});
        }},
+      // Sizes that would place a window at infinity or off the screen.
+      {"infinite border",
+       [] {
+         rt::saveMat("screensetting.mat", {{"wind", Value::record({{"BorderWidth", Value(INFINITY)},
+                                                                   {"TitleHeight", Value(2)},
+                                                                   {"MenuHeight", Value(3)},
+                                                                   {"ToolbarHeight", Value(4)}})}});
+       }},
+      {"negative title",
+       [] {
+         rt::saveMat("screensetting.mat", {{"wind", Value::record({{"BorderWidth", Value(1)},
+                                                                   {"TitleHeight", Value(-2)},
+                                                                   {"MenuHeight", Value(3)},
+                                                                   {"ToolbarHeight", Value(4)}})}});
+       }},
+      {"a text",
+       [] {
+         rt::saveMat("screensetting.mat", {{"wind", Value::record({{"BorderWidth", Value("1")},
+                                                                   {"TitleHeight", Value(2)},
+                                                                   {"MenuHeight", Value(3)},
+                                                                   {"ToolbarHeight", Value(4)}})}});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.write();
     s().clearConsole();
     const WindowPos r = windowpos();
-    EXPECT_EQ(s().lines().size(), 5u);
+    // The file is put aside with one line naming it, then the decorations are measured.
+    ASSERT_EQ(s().lines().size(), 6u);
+    EXPECT_EQ(s().lines().front().rfind("Settings file screensetting.mat not used (", 0), 0u)
+        << s().lines().front();
+    EXPECT_NE(s().lines().front().find("; renamed to screensetting_unreadable_"),
+              std::string::npos);
     EXPECT_EQ(r.wind.field("MenuHeight").scalarValue(), M);
     EXPECT_EQ(rt::loadMat("screensetting.mat").at(0).first, "wind");
   }

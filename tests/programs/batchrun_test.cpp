@@ -5,8 +5,10 @@
 
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -30,6 +32,8 @@
 #include "probesim/register.h"
 #include "programs/batchrun/program.h"
 #include "programs/program_table.h"
+#include "runtime/globals.h"
+#include "runtime/matfile.h"
 #include "runtime/registry.h"
 #include "testdata/assigned_network.h"
 #include "vokutils/undo.h"
@@ -118,6 +122,61 @@ TEST_F(Batchrun, StartsWithTheBannerAndEndsWhenTheWindowCloses) {
     EXPECT_EQ(batchWindow(), 0);
     EXPECT_FALSE(std::filesystem::exists(wd.path() / "viewsettings.stt"));
     EXPECT_FALSE(std::filesystem::exists(wd.path() / "viewautosave.tmp"));
+  }
+}
+
+// The batch program reads the constants file and the screen measurements: a damaged one of each
+// is put aside with one line naming it, and the batch window opens.
+TEST_F(Batchrun, ADamagedSettingsFileIsPutAsideAndTheBatchWindowOpens) {
+  const struct {
+    const char* file;
+    const char* aside;
+    std::function<void()> write;
+    const char* field;
+  } cases[] = {
+      {"initglobals.stt", "initglobals_unreadable_1.stt",
+       [] {
+         Value font = Value::record({{"FontName", Value("Arial")}, {"FontSize", Value(NAN)}});
+         rt::saveMat("initglobals.stt",
+                     {{"C", Value::record({{"userconfig", Value::record({{"GLOBALFONT", font}})},
+                                           {"H", Value::record({})}})}});
+       },
+       "field userconfig.GLOBALFONT.FontSize must be a number from 1 to 100"},
+      {"screensetting.mat", "screensetting_unreadable_1.mat",
+       [] {
+         rt::saveMat("screensetting.mat", {{"wind", Value::record({{"BorderWidth", Value(1)},
+                                                                   {"TitleHeight", Value(1e308)},
+                                                                   {"MenuHeight", Value(3)},
+                                                                   {"ToolbarHeight", Value(4)}})}});
+       },
+       "field TitleHeight must be a whole number of pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    InTempDir wd;
+    c.write();
+    // A fresh process: the constants file is read once per process.
+    rt::Globals::set("constantglobals", rt::Value());
+    console.clear();
+    std::string title;
+    QTimer::singleShot(50, [&] {
+      const gfx::Handle h = batchWindow();
+      if (h == 0) return;
+      title = gfx::get(h, "Name").toString();
+      gfx::requestClose(h);
+    });
+    EXPECT_EQ(
+        gfx::qt::gui_main({"batchrun"}, pelmora::batchrun_top, 1, pelmora::batchrunProgramTable()),
+        0);
+    EXPECT_EQ(title, "Execute batchjob");
+    EXPECT_TRUE(std::filesystem::exists(wd.path() / c.aside));
+    std::size_t named = 0;
+    for (const auto& l : console.lines())
+      if (l.rfind(std::string("Settings file ") + c.file, 0) == 0) {
+        ++named;
+        EXPECT_NE(l.find(c.field), std::string::npos) << l;
+      }
+    EXPECT_EQ(named, 1u);
   }
 }
 

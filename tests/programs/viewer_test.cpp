@@ -6,8 +6,10 @@
 
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -18,6 +20,8 @@
 #include "mainwindow/refresh.h"
 #include "programs/viewer/program.h"
 #include "runtime/errors.h"
+#include "runtime/globals.h"
+#include "runtime/matfile.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 
@@ -140,6 +144,69 @@ TEST_F(ViewerProgram, TheMainWindowShowsAndTheProgramEndsWhenItIsClosed) {
   EXPECT_EQ(visible, "on");
   EXPECT_TRUE(gfx::findByTag("PROBEWINTAG", 0, true).empty());
   EXPECT_TRUE(fs::exists(wd.path() / "viewsettings.stt"));
+}
+
+// A settings file of each kind that does not hold what the program writes: the viewer starts,
+// the file is renamed aside and one console line names it and its field.
+TEST_F(ViewerProgram, ADamagedSettingsFileOfEachKindIsPutAsideAndTheViewerStarts) {
+  struct Case {
+    const char* file;
+    const char* aside;
+    std::function<void()> write;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"initglobals.stt", "initglobals_unreadable_1.stt",
+       [] {
+         rt::saveMat("initglobals.stt",
+                     {{"C", rt::Value::record({{"userconfig", rt::Value::record({})},
+                                               {"H", rt::Value::record({})}})}});
+       },
+       "field userconfig.GLOBALFONT must be a record"},
+      {"viewsettings.stt", "viewsettings_unreadable_1.stt",
+       [] {
+         rt::saveMat("viewsettings.stt",
+                     {{"opt", rt::Value::record(
+                                  {{"displaymode", rt::Value(3)}, {"geoshow", rt::Value(NAN)}})}});
+       },
+       "field geoshow must be 0 or 1"},
+      {"screensetting.mat", "screensetting_unreadable_1.mat",
+       [] {
+         rt::saveMat("screensetting.mat",
+                     {{"wind", rt::Value::record({{"BorderWidth", rt::Value(-INFINITY)},
+                                                  {"TitleHeight", rt::Value(2)},
+                                                  {"MenuHeight", rt::Value(3)},
+                                                  {"ToolbarHeight", rt::Value(4)}})}});
+       },
+       "field BorderWidth must be a whole number of pixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    InTempDir wd;
+    c.write();
+    // A fresh process: the constants file is read once per process.
+    rt::Globals::set("constantglobals", rt::Value());
+    console.clear();
+    std::string visible;
+    QTimer::singleShot(50, [&] {
+      const auto hs = gfx::findByTag("PROBEWINTAG", 0, true);
+      if (hs.empty()) return;
+      visible = gfx::get(hs.front(), "Visible").toString();
+      gfx::requestClose(hs.front());
+    });
+    EXPECT_EQ(gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable()),
+              0);
+    EXPECT_EQ(visible, "on");
+    EXPECT_TRUE(fs::exists(wd.path() / c.aside));
+    std::size_t named = 0;
+    for (const auto& l : console.lines())
+      if (l.rfind(std::string("Settings file ") + c.file, 0) == 0 ||
+          l.find(std::string("Settings file ") + (wd.path() / c.file).string()) == 0) {
+        ++named;
+        EXPECT_NE(l.find(c.field), std::string::npos) << l;
+      }
+    EXPECT_EQ(named, 1u);
+  }
 }
 
 TEST_F(ViewerProgram, TheBuiltProgramStartsAndKeepsRunning) {
