@@ -156,8 +156,9 @@ void BM_AntennaRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_AntennaRefresh)
     ->Arg(1000)
-    ->Arg(20000)
-    ->Arg(100000)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      if (!benchsmoke::on()) b->Arg(20000)->Arg(100000);
+    })
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
