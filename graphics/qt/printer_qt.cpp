@@ -15,12 +15,14 @@
 #include <QPrinterInfo>
 #include <QSvgGenerator>
 #include <cmath>
+#include <string_view>
 
 #include "graphics/model_state.h"
 #include "graphics/qt/postscript.h"
 #include "graphics/qt/qt_services.h"
 #include "graphics/qt/render.h"
 #include "graphics/qt/scene.h"
+#include "runtime/files.h"
 
 namespace gfx::qt {
 
@@ -148,10 +150,10 @@ std::string psPicture(Handle fig, const PrintOptions& po, bool eps, bool color) 
       doc, [&](QPainter& p) { paintScaled(p, fig, QSizeF(doc.widthPt, doc.heightPt), r); });
 }
 
+// Every picture is made in memory and replaces its file in one step: a write that fails (a full
+// disk) raises "Cannot write file %s: %s" and keeps the file that was there.
 void writeFile(const std::string& file, const QByteArray& bytes) {
-  QFile f(QString::fromStdString(file));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-    throw rt::Error("Cannot write the file " + file + ".");
+  rt::writeFileAtomic(file, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 void writeImage(const std::string& file, const QImage& img, const char* format, double dpi) {
@@ -159,10 +161,13 @@ void writeImage(const std::string& file, const QImage& img, const char* format, 
     writeFile(file, tiffBytes(img, dpi));
     return;
   }
-  QImageWriter w(QString::fromStdString(file), format);
+  QBuffer buf;
+  buf.open(QIODevice::WriteOnly);
+  QImageWriter w(&buf, format);
   if (std::string(format) == "jpg") w.setQuality(90);
   if (!w.write(img))
     throw rt::Error("Cannot write the file " + file + ": " + w.errorString().toStdString());
+  writeFile(file, buf.data());
 }
 
 void paintOnPrinter(QPrinter& printer, Handle fig, const PrintOptions& po) {
@@ -247,18 +252,21 @@ class QtPrinter : public Printer {
       const char* fmt = dev == "png" ? "png" : dev == "jpeg" ? "jpg" : dev == "bmp" ? "bmp" : "tif";
       writeImage(file, rasterPicture(fig, po, 150), fmt, dpi);
     } else if (dev == "pdf") {
-      QPdfWriter w(QString::fromStdString(file));
-      const QSizeF in = pictureInches(fig);
-      w.setPageSize(QPageSize(in, QPageSize::Inch));
-      w.setPageMargins(QMarginsF(0, 0, 0, 0));
-      w.setResolution(po.dpi > 0 ? int(po.dpi) : 600);
-      w.setCreator("Pelmora");
-      QPainter p;
-      if (!p.begin(&w)) throw rt::Error("Cannot write the file " + file + ".");
-      paintScaled(p, fig, QSizeF(w.width(), w.height()), pictureOptions(fig, po, true));
-      p.end();
-      if (!QFileInfo::exists(QString::fromStdString(file)))
-        throw rt::Error("Cannot write the file " + file + ".");
+      QBuffer buf;
+      buf.open(QIODevice::WriteOnly);
+      {
+        QPdfWriter w(&buf);
+        const QSizeF in = pictureInches(fig);
+        w.setPageSize(QPageSize(in, QPageSize::Inch));
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        w.setResolution(po.dpi > 0 ? int(po.dpi) : 600);
+        w.setCreator("Pelmora");
+        QPainter p;
+        if (!p.begin(&w)) throw rt::Error("Cannot write the file " + file + ".");
+        paintScaled(p, fig, QSizeF(w.width(), w.height()), pictureOptions(fig, po, true));
+        p.end();
+      }
+      writeFile(file, buf.data());
     } else if (dev == "svg") {
       writeFile(file, svgPicture(fig, po));
     } else if (dev == "ps" || dev == "psc" || dev == "prnps") {

@@ -1,11 +1,15 @@
 #include "graphics/print.h"
 
+#include <sys/resource.h>
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
 #include <QSvgRenderer>
+#include <csignal>
+#include <functional>
 
 #include "graphics/qt/render.h"
 #include "kit/scratch.h"
@@ -98,6 +102,53 @@ TEST_F(PrintTest, VectorFormats) {
   EXPECT_EQ(dos.left(4), QByteArray("\xC5\xD0\xD3\xC6", 4));
   EXPECT_TRUE(dos.mid(30).startsWith("%!PS-Adobe-3.0 EPSF-3.0"));
   EXPECT_FALSE(dos.contains("setrgbcolor"));  // black and white device
+}
+
+// The message of the rt::Error that f raises while this process's files cannot grow beyond
+// `bytes` (a full disk); Qt does not survive a fork, so the limit is lowered here and put back.
+std::string errorUnderSoftFileLimit(std::size_t bytes, const std::function<void()>& f) {
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit lim = before;
+  lim.rlim_cur = static_cast<rlim_t>(bytes);
+  ::setrlimit(RLIMIT_FSIZE, &lim);
+  std::string msg = "(no error)";
+  try {
+    f();
+  } catch (const rt::Error& e) {
+    msg = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  return msg;
+}
+
+TEST_F(PrintTest, AFileThatCannotBeWrittenWholeKeepsWhatWasThere) {
+  const struct {
+    const char* device;
+    const char* name;
+  } cases[] = {{"-dpdf", "k.pdf"},    {"-dsvg", "k.svg"},  {"-depsc", "k.eps"},
+               {"-dpsc", "k.ps"},     {"-dpng", "k.png"},  {"-dtiff", "k.tif"},
+               {"-dbmp", "k.bmp"},    {"-djpeg", "k.jpg"}, {"-dmeta", "k2.svg"},
+               {"-dbitmap", "k2.bmp"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    const std::string f = file(c.name);
+    {
+      QFile old(QString::fromStdString(f));
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      old.write("the previous picture");
+    }
+    EXPECT_EQ(errorUnderSoftFileLimit(64,
+                                      [&] {
+                                        print({c.device, f});
+                                      }),
+              "Cannot write file " + f + ": File too large");
+    EXPECT_EQ(bytes(f), QByteArray("the previous picture"));
+    print({c.device, f});
+    EXPECT_GT(bytes(f).size(), 64);
+  }
 }
 
 TEST_F(PrintTest, PostScriptAppendsPages) {
