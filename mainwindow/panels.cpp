@@ -399,17 +399,17 @@ void define_linkprops(const Value& C, gfx::Handle h_parent) {
   vokarrange(f, {Value("VMARGE"), Value(5)});
   gfx::setappdata(figOf(f), "uihandles", Value::row(std::span<const double>(handles)));
   const Value pos = gfx::getappdata(assigned, "pixelpos");
-  // The vertical axis label stands a tenth of the plot's width left of the plot. The plot's left
-  // edge moves with a part of the panel's width so that the label keeps a fixed place, clear of
-  // the value texts, however wide the window is.
-  const double LM = (pos.numAt0(0) + pos.numAt0(2) + 20) / 1.1;
+  // The plot starts 45 pixels right of the value texts: room for its tick labels and its
+  // vertical axis label, which the display sets just left of the tick labels. It ends 20 pixels
+  // short of the panel's right edge, so that a title wider than a narrow plot, which the
+  // display ends at the plot's right edge, stays clear of the panel's minimise button.
+  const double LM = pos.numAt0(0) + pos.numAt0(2) + 45;
   const gfx::Handle hax =
       gfx::axes({Value("Parent"), Value(figOf(f)), Value("Tag"), Value("speedflow")});
   gfx::set(gfx::get(hax, "YLabel").scalarValue(), "String", Value("speed"));
   gfx::set(gfx::get(hax, "Title").scalarValue(), "String", Value("speed versus IC ratio"));
   voklinkobj(hax, f,
-             {Value("normpos"), px({1.0 / 11, 0, 10.0 / 11, 1}), Value("pixelpos"),
-              px({LM, 20, -LM - 10, -40})});
+             {Value("normpos"), px({0, 0, 1, 1}), Value("pixelpos"), px({LM, 20, -LM - 20, -40})});
 }
 
 }  // namespace pelmora

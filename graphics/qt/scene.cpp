@@ -558,9 +558,12 @@ namespace {
 
 // Draws a text object; with `within`, only when the text lies wholly inside that rectangle: a
 // clipped label cut in half at the edge of the plot box would read as another text.
-void drawText(QPainter& p, const Object& o, double figH, const QRectF* within = nullptr) {
+void drawText(QPainter& p, const Object& o, double figH, const QRectF* within = nullptr,
+              QPointF shift = {}) {
   double px = 0, py = 0;
   if (!textAnchorPixels(o, px, py)) return;
+  px += shift.x();
+  py -= shift.y();
   const std::vector<std::string> strs = textLines(raw(o, "String"));
   if (strs.empty()) return;
   std::string joined;
@@ -706,7 +709,25 @@ std::vector<std::string> tickLabels(Handle ax, char axis, const std::vector<doub
   return out;
 }
 
-void drawDecorations(QPainter& p, const Object& a, const Mapper& mp, bool grid) {
+// Where the tick labels of an axes end: the left edge of its y tick labels and the bottom of
+// its x tick labels, in painter pixels (the box's edges where there are none).
+struct TickLabelEdges {
+  double left = 0, bottom = 0;
+};
+
+// Every k-th of n labels, the smallest k for which the shown ones keep `gap` pixels between
+// them; `extent(i, j)` is the room that labels i and j leave between them (negative: overlap).
+template <class Room>
+std::size_t labelStep(std::size_t n, double gap, Room room) {
+  for (std::size_t k = 1; k < n; ++k) {
+    bool fits = true;
+    for (std::size_t i = 0; i + k < n && fits; i += k) fits = room(i, i + k) >= gap;
+    if (fits) return k;
+  }
+  return std::max<std::size_t>(n, 1);
+}
+
+TickLabelEdges drawDecorations(QPainter& p, const Object& a, const Mapper& mp, bool grid) {
   const QRectF box = mp.box();
   const double lw = raw(a, "LineWidth").numAt0(0);
   const auto xc = modelColor(raw(a, "XColor")).value_or(Qt::black);
@@ -734,8 +755,9 @@ void drawDecorations(QPainter& p, const Object& a, const Mapper& mp, bool grid) 
       p.setPen(pen);
       for (double t : yt) p.drawLine(QPointF(box.left(), mp.y(t)), QPointF(box.right(), mp.y(t)));
     }
-    return;
+    return {box.left(), box.bottom()};
   }
+  TickLabelEdges edges{box.left(), box.bottom()};
   const bool box4 = rawOn(a, "Box");
   const bool xTop = rawText(a, "XAxisLocation") == "top";
   const bool yRight = rawText(a, "YAxisLocation") == "right";
@@ -760,7 +782,15 @@ void drawDecorations(QPainter& p, const Object& a, const Mapper& mp, bool grid) 
                 rawText(a, "FontAngle") != "normal");
   const QFontMetricsF fm(font);
   p.setFont(font);
+  // Tick labels that would run into their neighbours are thinned out: every tick keeps its
+  // mark, every k-th its label.
   const auto xlab = tickLabels(a.handle, 'X', xt);
+  const auto xWidth = [&](std::size_t i) {
+    return fm.horizontalAdvance(QString::fromStdString(xlab[i]));
+  };
+  const std::size_t xStep = labelStep(xt.size(), 4, [&](std::size_t i, std::size_t j) {
+    return std::fabs(mp.x(xt[j]) - mp.x(xt[i])) - (xWidth(i) + xWidth(j)) / 2;
+  });
   p.setPen(modelPen(xc, lw, "-"));
   for (std::size_t i = 0; i < xt.size(); ++i) {
     const double x = mp.x(xt[i]);
@@ -770,13 +800,18 @@ void drawDecorations(QPainter& p, const Object& a, const Mapper& mp, bool grid) 
       const double other = xTop ? box.bottom() : box.top();
       p.drawLine(QPointF(x, other), QPointF(x, other - dir * in * len));
     }
+    if (i % xStep != 0) continue;
     const QString s = QString::fromStdString(xlab[i]);
     const double tw = fm.horizontalAdvance(s);
     const double gap = 3 + (in < 0 ? len : 0);
     const double ty = xTop ? xAxisY - gap - fm.descent() : xAxisY + gap + fm.ascent();
     p.drawText(QPointF(x - tw / 2, ty), s);
+    if (!xTop && !s.isEmpty()) edges.bottom = std::max(edges.bottom, ty + fm.descent());
   }
   const auto ylab = tickLabels(a.handle, 'Y', yt);
+  const std::size_t yStep = labelStep(yt.size(), 1, [&](std::size_t i, std::size_t j) {
+    return std::fabs(mp.y(yt[j]) - mp.y(yt[i])) - fm.height();
+  });
   p.setPen(modelPen(yc, lw, "-"));
   for (std::size_t i = 0; i < yt.size(); ++i) {
     const double y = mp.y(yt[i]);
@@ -786,12 +821,69 @@ void drawDecorations(QPainter& p, const Object& a, const Mapper& mp, bool grid) 
       const double other = yRight ? box.left() : box.right();
       p.drawLine(QPointF(other, y), QPointF(other - dir * in * len, y));
     }
+    if (i % yStep != 0) continue;
     const QString s = QString::fromStdString(ylab[i]);
     const double tw = fm.horizontalAdvance(s);
     const double gap = 4 + (in < 0 ? len : 0);
     const double tx = yRight ? yAxisX + gap : yAxisX - gap - tw;
     p.drawText(QPointF(tx, y + (fm.ascent() - fm.descent()) / 2), s);
+    if (!yRight && !s.isEmpty()) edges.left = std::min(edges.left, tx);
   }
+  return edges;
+}
+
+// The width and height of a text's lines as drawText lays them out.
+QSizeF textBlock(const Object& o) {
+  const std::vector<std::string> strs = textLines(raw(o, "String"));
+  std::string joined;
+  for (std::size_t i = 0; i < strs.size(); ++i) joined += (i ? "\n" : "") + strs[i];
+  const auto layout = texLayout(joined, rawText(o, "Interpreter") == "tex");
+  const QFont font =
+      modelFont(rawText(o, "FontName"), fontPixels(o), rawText(o, "FontWeight") == "bold",
+                rawText(o, "FontAngle") != "normal");
+  QFont small = font;
+  small.setPixelSize(std::max(1, int(font.pixelSize() * 0.7)));
+  const QFontMetricsF fm(font), fs(small);
+  double w = 0;
+  for (const auto& line : layout) {
+    double lw = 0;
+    for (const TexRun& r : line) lw += (r.shift ? fs : fm).horizontalAdvance(r.text);
+    w = std::max(w, lw);
+  }
+  return {w, fm.height() * double(layout.size())};
+}
+
+// The title and axis labels where the axes put them, moved as far as keeps them readable: the
+// y label left of the y tick labels, the x label below the x tick labels, and a title wider
+// than the plot box with its right end at the box's right edge, where controls often sit
+// beyond it.
+void drawAxisLabel(QPainter& p, const Object& t, const std::string& which, const QRectF& box,
+                   const TickLabelEdges& edges, double figH) {
+  double px = 0, py = 0;
+  if (textLines(raw(t, "String")).empty() || !textAnchorPixels(t, px, py)) return;
+  const QPointF at(px, figH - py);
+  const QSizeF size = textBlock(t);
+  const double turn = raw(t, "Rotation").numAt0(0);
+  const std::string ha = rawText(t, "HorizontalAlignment");
+  const std::string va = rawText(t, "VerticalAlignment");
+  // A label left where the axes put it when it was made stands just clear of the tick labels,
+  // wherever they end.
+  const Value& pos = raw(t, "Position");
+  const bool placed = rawText(t, "Units") == "normalized" && pos.numel() == 3;
+  const auto at0 = [&](double x, double y) {
+    return placed && pos.numAt0(0) == x && pos.numAt0(1) == y && pos.numAt0(2) == 0;
+  };
+  QPointF shift;
+  if (which == "YLabel" && turn == 90 && va == "bottom") {
+    const double clear = edges.left - 2 - at.x();
+    shift.setX(at0(-0.1, 0.5) ? clear : std::min(0.0, clear));
+  } else if (which == "XLabel" && turn == 0 && va == "top") {
+    const double clear = edges.bottom + 1 - at.y();
+    shift.setY(at0(0.5, -0.08) ? clear : std::max(0.0, clear));
+  } else if (which == "Title" && turn == 0 && ha == "center" && size.width() > box.width()) {
+    shift.setX(std::min(0.0, box.right() - (at.x() + size.width() / 2)));
+  }
+  drawText(p, t, figH, nullptr, shift);
 }
 
 }  // namespace
@@ -863,13 +955,14 @@ void paintAxes(QPainter& p, Handle ax, double figH, const SceneOptions& opt) {
     p.restore();
   }
   if (scene) {
-    if (visible) drawDecorations(p, *a, mp, false);
+    TickLabelEdges edges{box.left(), box.bottom()};
+    if (visible) edges = drawDecorations(p, *a, mp, false);
     for (const char* w : {"Title", "XLabel", "YLabel"}) {
       if (!visible && std::string(w) != "Title") continue;
       const Value& hv = raw(*a, w);
       if (hv.numel() != 1) continue;
       const Object* t = object(hv.numAt0(0));
-      if (t && rawOn(*t, "Visible")) drawText(p, *t, figH);
+      if (t && rawOn(*t, "Visible")) drawAxisLabel(p, *t, w, box, edges, figH);
     }
   }
 }
