@@ -8,6 +8,7 @@
 
 #include "backgroundmap/antenna_geometry.h"
 #include "graphics/dialogs.h"
+#include "graphics/geometry.h"
 #include "graphics/plot.h"
 #include "graphics/waiting.h"
 #include "network/linkclass.h"
@@ -117,11 +118,42 @@ gfx::Handle graphAxes(gfx::Handle fig) {
 
 }  // namespace
 
+namespace {
+
+// Application data of a graph window: the number of its opening, counted over the run.
+constexpr const char* kGraphMark = "graphwindow";
+double graphsOpened = 0;
+
+// Where a new graph window goes (pixels): a title bar's height right of and below the graph
+// window opened last that is still open, so that windows opened one after another do not hide
+// each other; back at the default place when that would cross the screen's edge.
+Value cascadedPosition(const Value& own) {
+  gfx::Handle last = 0;
+  double latest = 0;
+  for (gfx::Handle h : gfx::findall({Value("Type"), Value("figure")}))
+    if (gfx::isappdata(h, kGraphMark) && gfx::getappdata(h, kGraphMark).scalarValue() > latest) {
+      latest = gfx::getappdata(h, kGraphMark).scalarValue();
+      last = h;
+    }
+  if (last == 0) return own;
+  const gfx::Rect lp = gfx::pixelPosition(last);
+  const double step = gfx::decorationSizes().title;
+  const double w = own.numAt0(2), h = own.numAt0(3);
+  const double x = lp.x + step, y = lp.y + lp.h - step - h;
+  const std::vector<double> screen = gfx::get(0, "ScreenSize").toDoubles();
+  if (screen.size() == 4 && (x + w > screen[0] - 1 + screen[2] || y < screen[1])) return own;
+  return Value::row({x, y, w, h});
+}
+
+}  // namespace
+
 gfx::Handle graphwindow(const std::string& name) {
   for (gfx::Handle h : gfx::findall({Value("Type"), Value("figure"), Value("Name"), Value(name)}))
     if (gfx::ishandle(h)) gfx::deleteObject(h);
-  const gfx::Handle fig =
-      gfx::figure({Value("Name"), Value(name), Value("MenuBar"), Value("none")});
+  const gfx::Handle fig = gfx::figure({Value("Name"), Value(name), Value("MenuBar"), Value("none"),
+                                       Value("Units"), Value("pixels")});
+  gfx::set(fig, "Position", cascadedPosition(gfx::get(fig, "Position")));
+  gfx::setappdata(fig, kGraphMark, Value(++graphsOpened));
   gfx::uimenu({Value("Parent"), Value(fig), Value("Label"), Value("Print"), Value("Callback"),
                rt::functionRef("print2file", [](const ValueList& a, int) -> ValueList {
                  return {Value(print2file(a))};

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graphics/events.h"
+#include "graphics/geometry.h"
 #include "mainwindow/graphs_fixture.h"
 #include "mainwindow/register.h"
 #include "network/spttree.h"
@@ -212,6 +213,36 @@ TEST_F(ComparisonGraphsTest, CalledByName) {
        {"SIM_showlink", "SIM_showroute", "SIM_showlinkflow", "SIM_shownet", "SIM_showcat",
         "SIM_hist", "NW_expflows", "NW_compare", "NW_dens", "NW_report"})
     EXPECT_TRUE(rt::Registry::has(f)) << f;
+}
+
+}  // namespace
+
+namespace {
+
+// Graph windows opened one after another cascade: each lies a title bar's height right of and
+// below the one opened last; one that would cross the screen's edge starts again at the
+// default place.
+TEST_F(ComparisonGraphsTest, GraphWindowsCascadeAndWrapAtTheScreensEdge) {
+  const double t = gfx::decorationSizes().title;
+  const Handle a = pelmora::graphwindow("first graph");
+  const std::vector<double> pa = gfx::get(a, "Position").toDoubles();
+  const Handle b = pelmora::graphwindow("second graph");
+  const Handle c = pelmora::graphwindow("third graph");
+  const std::vector<double> pb = gfx::get(b, "Position").toDoubles();
+  const std::vector<double> pc = gfx::get(c, "Position").toDoubles();
+  EXPECT_EQ(pb, (std::vector<double>{pa[0] + t, pa[1] - t, pa[2], pa[3]}));
+  EXPECT_EQ(pc, (std::vector<double>{pa[0] + 2 * t, pa[1] - 2 * t, pa[2], pa[3]}));
+  // Opened again, the first graph replaces its window after the third.
+  const Handle again = pelmora::graphwindow("first graph");
+  EXPECT_EQ(gfx::findall({Value("Type"), Value("figure"), Value("Name"), Value("first graph")}),
+            std::vector<Handle>{again});
+  EXPECT_EQ(gfx::get(again, "Position").toDoubles(),
+            (std::vector<double>{pa[0] + 3 * t, pa[1] - 3 * t, pa[2], pa[3]}));
+  // Past the screen's lower edge the next one is back at the default place.
+  const std::vector<double> screen = gfx::get(0, "ScreenSize").toDoubles();
+  gfx::set(again, "Position", Value::row({pa[0], screen[1] + 5, pa[2], pa[3]}));
+  const Handle wrapped = pelmora::graphwindow("fourth graph");
+  EXPECT_EQ(gfx::get(wrapped, "Position").toDoubles(), pa);
 }
 
 }  // namespace
