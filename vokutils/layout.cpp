@@ -17,6 +17,13 @@ using rt::Value;
 
 namespace {
 
+// The height of a text row of the controls, in pixels: the least a scroll arrow moves.
+constexpr double kTextRowPixels = 16;
+
+}  // namespace
+
+namespace {
+
 std::vector<double> padded(std::vector<double> v, std::size_t n, double fill) {
   v.resize(n, fill);
   return v;
@@ -262,7 +269,10 @@ void SplitFrame(std::vector<FrameRecord*>& children, const FrameRecord& parent) 
       const double slidpar2 = std::min(10000.0, std::round(1 / remainingWidth));
       // A bar without range (Max 0 or below) cannot give a shift.
       shift = Hmax > 0 ? (Hmin - ZDF) * value / Hmax : 0;
-      gfx::set(hs, "SliderStep", Value::row({0.01, slidpar2}));
+      // A click on an arrow moves the stack by a hundredth of what is hidden, and at least by
+      // a text row (a hundredth of a small overflow is a pixel or two).
+      const double arrow = std::clamp(kTextRowPixels / (Hmin - ZDF), 0.01, 1.0);
+      gfx::set(hs, "SliderStep", Value::row({arrow, slidpar2}));
       gfx::set(hs, "Enable", Value("on"));
     }
   }

@@ -1,5 +1,6 @@
 #include "graphics/qt/figure_window.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
@@ -8,6 +9,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <cmath>
 
 #include "graphics/callbacks.h"
@@ -229,6 +232,34 @@ void Canvas::mousePressEvent(QMouseEvent* e) {
                               ? "extend"
                               : "normal";
   press(e, sel);
+}
+
+// A wheel turned over the window (not over a list, which scrolls itself) scrolls the vertical
+// scroll bar beside the pointer: the nearest one to its right whose height spans it, as the
+// bar at the edge of the main window's control column.
+void Canvas::wheelEvent(QWheelEvent* e) {
+  const QPoint p = e->position().toPoint();
+  QScrollBar* bar = nullptr;
+  int nearest = 0;
+  for (QScrollBar* s : findChildren<QScrollBar*>(Qt::FindDirectChildrenOnly)) {
+    if (!s->isVisible() || !s->isEnabled() || s->orientation() != Qt::Vertical) continue;
+    const QRect g = s->geometry();
+    if (p.y() < g.top() || p.y() > g.bottom() || g.right() < p.x()) continue;
+    const int dx = std::max(0, g.left() - p.x());
+    if (!bar || dx < nearest) {
+      bar = s;
+      nearest = dx;
+    }
+  }
+  if (!bar) {
+    e->ignore();
+    return;
+  }
+  QWheelEvent forwarded(bar->mapFromGlobal(e->globalPosition()), e->globalPosition(),
+                        e->pixelDelta(), e->angleDelta(), e->buttons(), e->modifiers(), e->phase(),
+                        e->inverted(), e->source());
+  QApplication::sendEvent(bar, &forwarded);
+  e->setAccepted(forwarded.isAccepted());
 }
 
 void Canvas::mouseDoubleClickEvent(QMouseEvent* e) {

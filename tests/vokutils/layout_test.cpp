@@ -108,7 +108,8 @@ TEST_F(LayoutEngineTest, ScrollBarShiftsAStack) {
     vokresize(fig);
     EXPECT_EQ(prop(kids[1], "Position")[1], 0 - c.shift) << c.value;
     EXPECT_EQ(prop(kids[0], "Position")[1], 500 - c.shift) << c.value;
-    EXPECT_EQ(prop(bar, "SliderStep"), (V{0.01, 2}));
+    // An arrow moves a text row (16 of the 600 hidden pixels), a page the visible part.
+    EXPECT_EQ(prop(bar, "SliderStep"), (V{16.0 / 600, 2}));
     EXPECT_EQ(text(bar, "Enable"), "on");
     EXPECT_EQ(prop(bar, "Value"), V{c.value});
   }
@@ -125,14 +126,18 @@ TEST_F(LayoutEngineTest, ScrollBarShiftsAStack) {
   vokresize(fig);
   EXPECT_EQ(prop(kids[1], "Position")[1], 0);
   EXPECT_EQ(prop(kids[0], "Position")[1], 500);
-  // The step is capped for a tiny overflow.
+  // The steps are capped for a tiny overflow: an arrow goes all the way.
   gfx::set(bar, "Max", 1);
   gfx::setappdata(kids[0], "pixelsize", row({0, 99999}));
   gfx::setappdata(kids[1], "pixelsize", row({0, 1}));
   gfx::set(fig, "Position", row({100, 100, 800, 99999}));
   gfx::setappdata(top, "pixelposition", row({0, 0, -600, 0.5}));
   vokresize(fig);
-  EXPECT_EQ(prop(bar, "SliderStep"), (V{0.01, 10000}));
+  EXPECT_EQ(prop(bar, "SliderStep"), (V{1, 10000}));
+  // A large overflow keeps the hundredth.
+  gfx::setappdata(top, "pixelposition", row({0, 0, -600, 90000}));
+  vokresize(fig);
+  EXPECT_EQ(prop(bar, "SliderStep")[0], 0.01);
 }
 
 TEST_F(LayoutEngineTest, SideBySideFrameLeavesItsBarAlone) {
