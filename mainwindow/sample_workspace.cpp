@@ -94,9 +94,9 @@ void writesamplemap(const std::string& folder) {
     const char* dxf;
     std::vector<double> face, edge;
   };
-  // Dark fills that leave the network and its markers readable on the black map.
-  const Layer layers[] = {{"studyarea_groen.dxf", {0.06, 0.26, 0.1}, {0.12, 0.4, 0.16}},
-                          {"studyarea_water.dxf", {0.08, 0.2, 0.45}, {0.25, 0.45, 0.85}}};
+  // Muted fills that show on the black map and leave the network and its markers readable.
+  const Layer layers[] = {{"studyarea_groen.dxf", {0.12, 0.4, 0.15}, {0.25, 0.6, 0.3}},
+                          {"studyarea_water.dxf", {0.12, 0.3, 0.68}, {0.35, 0.6, 1}}};
   // The files are named as seen from the folder, so that what is written names no folder of
   // the machine that built it.
   InFolder in(folder);
