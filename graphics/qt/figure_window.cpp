@@ -16,6 +16,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/events.h"
 #include "graphics/model_state.h"
+#include "graphics/qt/menu_text.h"
 #include "graphics/qt/realisation.h"
 #include "graphics/qt/scene.h"
 #include "graphics/qt/widget_util.h"
@@ -399,7 +400,7 @@ void FigureWindow::fillMenu(QMenu* menu, Handle parent) {
   for (Handle k : menuKids(parent)) {
     const Object& m = *object(k);
     if (rawOn(m, "Separator")) menu->addSeparator();
-    const QString label = qs(rawText(m, "Label"));
+    const QString label = menuText(rawText(m, "Label"));
     QAction* a;
     if (!menuKids(k).empty()) {
       QMenu* sub = menu->addMenu(label);
@@ -435,7 +436,7 @@ void FigureWindow::buildMenus() {
   menuBar_->setMinimumHeight(menuBar_->fontMetrics().height() + 6);
   for (Handle k : tops) {
     const Object& m = *object(k);
-    const QString label = qs(rawText(m, "Label"));
+    const QString label = menuText(rawText(m, "Label"));
     QAction* a;
     if (!menuKids(k).empty()) {
       QMenu* menu = menuBar_->addMenu(label);
