@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -304,6 +305,8 @@ void Canvas::press(QMouseEvent* e, const std::string& sel) {
 FigureWindow::FigureWindow(Handle fig) : QWidget(nullptr), fig_(fig) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   canvas_ = new Canvas(fig, this);
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  QObject::connect(f10, &QShortcut::activated, this, [this] { openMenuBarByKey(); });
 }
 
 FigureWindow::~FigureWindow() = default;
@@ -364,7 +367,7 @@ void FigureWindow::sync() {
   if (rawOn(*f, "NumberTitle"))
     title = QString("Figure ") + num + (name.empty() ? QString() : QString(": ") + qs(name));
   if (windowTitle() != title) setWindowTitle(title);
-  if (menusDirty) buildMenus();
+  if (menusDirty) syncMenus();
   const int mb = menuBarHeight();
   const Rect r = pixelPosition(fig_);
   QRect g = figureRectToQt(r, screenHeight());
@@ -396,61 +399,124 @@ void FigureWindow::sync() {
   applying = false;
 }
 
-void FigureWindow::fillMenu(QMenu* menu, Handle parent) {
+// ---- menus -----------------------------------------------------------------------------------
+//
+// The menus follow the model in place: an item keeps its QAction (and its QMenu, when it has
+// items of its own) for as long as the item exists, and a change of label, enable, check or
+// accelerator is written into it. Items that go are taken out of their menus and retired, so
+// that a menu whose action is being handled (its callback may run a progress window, a dialog
+// or a wait) is never deleted under Qt's feet.
+
+void FigureWindow::retireMenuView(MenuView& v) {
+  for (QAction* a : {v.action.data(), v.separator.data()}) {
+    if (!a) continue;
+    for (QObject* o : a->associatedObjects())
+      if (auto* w = qobject_cast<QWidget*>(o)) w->removeAction(a);
+  }
+  if (v.menu) {
+    retire(v.menu);
+  } else if (v.action) {
+    retire(v.action);
+  }
+  if (v.separator) retire(v.separator);
+  v = MenuView{};
+}
+
+void FigureWindow::syncMenuEntries(QWidget* container, Handle parent, bool inMenu,
+                                   std::set<Handle>& alive) {
+  QList<QAction*> wanted;
   for (Handle k : menuKids(parent)) {
     const Object& m = *object(k);
-    if (rawOn(m, "Separator")) menu->addSeparator();
-    const QString label = menuText(rawText(m, "Label"));
-    QAction* a;
-    if (!menuKids(k).empty()) {
-      QMenu* sub = menu->addMenu(label);
-      fillMenu(sub, k);
-      a = sub->menuAction();
-    } else {
-      a = menu->addAction(label);
-      QObject::connect(a, &QAction::triggered, a, [k] { userAction([k] { gfx::chooseMenu(k); }); });
+    alive.insert(k);
+    MenuView& v = menuViews_[k];
+    const bool sub = !menuKids(k).empty();
+    if (v.action && sub != bool(v.menu)) retireMenuView(v);
+    if (!v.action) {
+      if (sub) {
+        v.menu = new QMenu(this);
+        v.action = v.menu->menuAction();
+      } else {
+        v.action = new QAction(this);
+        QObject::connect(v.action, &QAction::triggered, v.action,
+                         [k] { userAction([k] { gfx::chooseMenu(k); }); });
+      }
     }
-    a->setCheckable(rawOn(m, "Checked"));
-    a->setChecked(rawOn(m, "Checked"));
+    const bool separator = inMenu && rawOn(m, "Separator");
+    if (separator && !v.separator) {
+      v.separator = new QAction(this);
+      v.separator->setSeparator(true);
+    } else if (!separator && v.separator) {
+      container->removeAction(v.separator);
+      retire(v.separator);
+      v.separator = nullptr;
+    }
+    QAction* a = v.action;
+    const QString label = menuText(rawText(m, "Label"));
+    if (a->text() != label) a->setText(label);
+    if (v.menu && v.menu->title() != label) v.menu->setTitle(label);
+    if (inMenu) {
+      a->setCheckable(rawOn(m, "Checked"));
+      a->setChecked(rawOn(m, "Checked"));
+    }
     a->setEnabled(rawOn(m, "Enable"));
-    a->setShortcut(accelerator(m));
+    const QKeySequence key = accelerator(m);
+    if (a->shortcut() != key) a->setShortcut(key);
     actions[k] = a;
+    if (v.separator) wanted.push_back(v.separator);
+    wanted.push_back(a);
+    if (v.menu) syncMenuEntries(v.menu, k, true, alive);
+  }
+  // The container's actions in the model's order, moving only what is out of place.
+  if (container->actions() == wanted) return;
+  for (QAction* a : container->actions())
+    if (!wanted.contains(a)) container->removeAction(a);
+  for (qsizetype i = 0; i < wanted.size(); ++i) {
+    const QList<QAction*> now = container->actions();
+    if (i < now.size() && now[i] == wanted[i]) continue;
+    container->insertAction(i < now.size() ? now[i] : nullptr, wanted[i]);
   }
 }
 
-void FigureWindow::buildMenus() {
+void FigureWindow::syncMenus() {
   menusDirty = false;
   actions.clear();
-  const std::vector<Handle> tops = menuKids(fig_);
-  // A fresh bar replaces the old one, which goes once the current event is done with it.
-  if (menuBar_) {
-    menuBar_->hide();
-    menuBar_->deleteLater();
-    menuBar_ = nullptr;
-  }
   // The standard menu bar ("figure") is there even before the figure has menus of its own.
   const bool standard = rawIs(*object(fig_), "MenuBar", "figure");
-  if (tops.empty() && !standard) return;
-  menuBar_ = new QMenuBar(this);
-  menuBar_->setNativeMenuBar(false);
-  menuBar_->setMinimumHeight(menuBar_->fontMetrics().height() + 6);
-  for (Handle k : tops) {
-    const Object& m = *object(k);
-    const QString label = menuText(rawText(m, "Label"));
-    QAction* a;
-    if (!menuKids(k).empty()) {
-      QMenu* menu = menuBar_->addMenu(label);
-      fillMenu(menu, k);
-      a = menu->menuAction();
-    } else {
-      a = menuBar_->addAction(label);
-      QObject::connect(a, &QAction::triggered, a, [k] { userAction([k] { gfx::chooseMenu(k); }); });
+  std::set<Handle> alive;
+  if (menuKids(fig_).empty() && !standard) {
+    if (menuBar_) {
+      for (auto& [h, v] : menuViews_) retireMenuView(v);
+      menuViews_.clear();
+      retire(menuBar_);
+      menuBar_ = nullptr;
     }
-    a->setEnabled(rawOn(m, "Enable"));
-    a->setShortcut(accelerator(m));
-    actions[k] = a;
+    return;
   }
-  menuBar_->show();
+  if (!menuBar_) {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);
+    menuBar_->setMinimumHeight(menuBar_->fontMetrics().height() + 6);
+    menuBar_->show();
+  }
+  syncMenuEntries(menuBar_, fig_, false, alive);
+  for (auto it = menuViews_.begin(); it != menuViews_.end();) {
+    if (alive.count(it->first)) {
+      ++it;
+      continue;
+    }
+    retireMenuView(it->second);
+    it = menuViews_.erase(it);
+  }
+}
+
+// F10 opens the menu bar's first menu for the keyboard, as on the desktops.
+void FigureWindow::openMenuBarByKey() {
+  if (!menuBar_) return;
+  for (QAction* a : menuBar_->actions())
+    if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+      menuBar_->setActiveAction(a);
+      return;
+    }
 }
 
 void FigureWindow::openContextMenu(Handle obj, const QPoint& globalPos) {
@@ -459,10 +525,18 @@ void FigureWindow::openContextMenu(Handle obj, const QPoint& globalPos) {
   Handle cm = 0;
   userAction([&] { cm = gfx::openContextMenu(owner); });
   if (cm == 0 || !ishandle(cm)) return;
-  auto* menu = new QMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  fillMenu(menu, cm);
-  menu->popup(globalPos);
+  // Each opening gets a menu of its own; the one before goes once nothing handles it any more.
+  if (contextMenu_) {
+    for (auto& [h, v] : contextViews_) retireMenuView(v);
+    retire(contextMenu_);
+  }
+  contextViews_.clear();
+  contextMenu_ = new QMenu(this);
+  std::swap(menuViews_, contextViews_);
+  std::set<Handle> alive;
+  syncMenuEntries(contextMenu_, cm, true, alive);
+  std::swap(menuViews_, contextViews_);
+  contextMenu_->popup(globalPos);
 }
 
 void FigureWindow::syncControls() {
@@ -478,10 +552,7 @@ void FigureWindow::syncControls() {
     const bool multi = raw(*c, "Max").numAt0(0) - raw(*c, "Min").numAt0(0) > 1;
     if (!v.widget || v.style != style ||
         (v.multiLine != multi && (style == "edit" || style == "listbox"))) {
-      if (v.widget) {
-        v.widget->hide();
-        v.widget->deleteLater();
-      }
+      retire(v.widget);
       v.style = style;
       v.multiLine = multi;
       v.widget = nullptr;
@@ -490,10 +561,7 @@ void FigureWindow::syncControls() {
   }
   for (auto it = controls.begin(); it != controls.end();) {
     if (!alive.count(it->first)) {
-      if (it->second.widget) {
-        it->second.widget->hide();
-        it->second.widget->deleteLater();
-      }
+      retire(it->second.widget);
       it = controls.erase(it);
     } else {
       ++it;

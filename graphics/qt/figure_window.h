@@ -5,6 +5,7 @@
 // creates, updates and closes these windows; figure_window.cpp implements them.
 #pragma once
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPointer>
@@ -86,13 +87,24 @@ class FigureWindow : public QWidget {
   void moveEvent(QMoveEvent*) override;
 
  private:
+  // The Qt side of one uimenu: its action, its menu when it has items, the separator above it.
+  struct MenuView {
+    QPointer<QAction> action;
+    QPointer<QMenu> menu;
+    QPointer<QAction> separator;
+  };
   void layoutChildren();
-  void buildMenus();
-  void fillMenu(QMenu* menu, Handle parent);
+  void syncMenus();
+  void syncMenuEntries(QWidget* container, Handle parent, bool inMenu, std::set<Handle>& alive);
+  void retireMenuView(MenuView& v);
+  void openMenuBarByKey();
   void syncControls();
   Handle fig_;
   Canvas* canvas_;
-  QMenuBar* menuBar_ = nullptr;
+  QPointer<QMenuBar> menuBar_;
+  std::map<Handle, MenuView> menuViews_;
+  QPointer<QMenu> contextMenu_;
+  std::map<Handle, MenuView> contextViews_;
   std::string modality_;
 };
 

@@ -25,6 +25,58 @@ namespace gfx::qt {
 
 using namespace gfx::detail;
 
+// ---- retired widgets -------------------------------------------------------------------------
+
+namespace {
+
+std::vector<QPointer<QObject>>& retired() {
+  static std::vector<QPointer<QObject>> r;
+  return r;
+}
+
+// Deletes the retired objects once that is safe: no user action is being handled (so no
+// signal of theirs is on the stack) and no popup is open; otherwise tries again shortly.
+void deleteRetired() {
+  auto& r = retired();
+  if (r.empty()) return;
+  if (userActionDepth() > 0) return;  // userActionsDone() comes back here
+  if (QApplication::activePopupWidget()) {
+    QTimer::singleShot(50, [] { deleteRetired(); });
+    return;
+  }
+  std::vector<QPointer<QObject>> now;
+  now.swap(r);
+  for (QPointer<QObject>& o : now)
+    if (o) o->deleteLater();
+}
+
+// At the end of the realisation nothing is being handled any more.
+void deleteRetiredNow() {
+  std::vector<QPointer<QObject>> now;
+  now.swap(retired());
+  for (QPointer<QObject>& o : now) delete o.data();
+}
+
+}  // namespace
+
+int& userActionDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+void userActionsDone() {
+  // The widget whose signal started the action is still on the stack until this event is
+  // done: the deletion waits for the event loop.
+  if (!retired().empty()) QTimer::singleShot(0, [] { deleteRetired(); });
+}
+
+void retire(QObject* o) {
+  if (!o) return;
+  if (auto* w = qobject_cast<QWidget*>(o)) w->hide();
+  retired().push_back(o);
+  if (userActionDepth() == 0) QTimer::singleShot(0, [] { deleteRetired(); });
+}
+
 namespace {
 
 class Realisation : public ModelListener {
@@ -178,10 +230,7 @@ class Realisation : public ModelListener {
       for (auto it = windows.begin(); it != windows.end();) {
         FigureWindow* w = it->second.data();
         if (!w || !ishandle(it->first) || typeOf(it->first) != Type::Figure) {
-          if (w) {
-            w->hide();
-            w->deleteLater();
-          }
+          retire(w);
           it = windows.erase(it);
           continue;
         }
@@ -204,6 +253,7 @@ class Realisation : public ModelListener {
       }
     windows.clear();
     seen.clear();
+    deleteRetiredNow();
   }
 };
 
