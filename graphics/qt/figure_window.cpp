@@ -395,7 +395,9 @@ void FigureWindow::sync() {
     canvas_->setCursor(cur);
   if (controlsDirty) syncControls();
   if (visible != isVisible()) setVisible(visible);
-  canvas_->update();
+  // The canvas repaints only when the listener has marked it (a change of what it draws) or Qt
+  // asks (exposure, size): a window whose model is unchanged, such as the windows suspended
+  // under a progress window, costs nothing at the progress window's updates.
   applying = false;
 }
 
