@@ -85,7 +85,10 @@ void BM_Matchtrips(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   pelmora::set_link_map_form(previous);
-  state.SetLabel(std::string(methods[state.range(0)]) + (state.range(1) ? " bounded" : " dense"));
+  char fingerprint[48];
+  std::snprintf(fingerprint, sizeof fingerprint, " fingerprint %.17g", checksum);
+  state.SetLabel(std::string(methods[state.range(0)]) + (state.range(1) ? " bounded" : " dense") +
+                 fingerprint);
   state.counters["checksum"] = checksum;
   state.counters["trips"] = trips;
   state.counters["matched"] = matched;

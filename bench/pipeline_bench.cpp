@@ -37,6 +37,7 @@
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
 #include "runtime/console.h"
+#include "runtime/parallel.h"
 #include "runtime/random.h"
 
 namespace {
@@ -302,26 +303,41 @@ Value nationalAntennas() {
   return a;
 }
 
+// Arguments: the number of threads (0: the default, one per hardware thread). The label holds a
+// fingerprint of every trip's xy_match and R and an FNV-1a hash of the console text, all digits,
+// to compare two builds and two thread counts.
 void BM_Matching(benchmark::State& state, const char* method) {
+  const int previous = rt::threadSetting();
+  pelmora::set_network_threads(static_cast<int>(state.range(0)));
   runStage(
       state, [] { simulated(); },
       [method](benchmark::State& s) {
         Value in = pelmora::emptysiminput();
         in.setField("detectmethod", Value::str(method));
         std::string said;
+        std::uint64_t said_hash = 1469598103934665603ull;
         rt::Console::setSink([&](std::string_view t) {
           if (said.size() < 200) said.append(t);
+          for (unsigned char c : t) said_hash = (said_hash ^ c) * 1099511628211ull;
         });
         const Value trips = pelmora::matchtrips(simulated(), in, nationalAntennas());
         rt::Console::setSink([](std::string_view) {});
-        double matched = 0;
-        for (std::size_t k = 1; k <= trips.numel(); ++k)
-          matched += !trips.field("xy_match", k).isEmpty();
+        double matched = 0, checksum = 0;
+        for (std::size_t k = 1; k <= trips.numel(); ++k) {
+          const Value xy = trips.field("xy_match", k);
+          matched += !xy.isEmpty();
+          for (std::size_t i = 0; i < xy.numel(); ++i) checksum += xy.numAt0(i) * (1 + (i % 7));
+          for (double l : trips.field("R", k).toDoubles()) checksum += l;
+        }
         s.counters["trips"] = static_cast<double>(trips.numel());
         s.counters["matched_trips"] = matched;
         s.counters["threads"] = pelmora::network_threads();
-        if (trips.isEmpty()) s.SetLabel(said.substr(0, said.find('\n')));
+        char label[96];
+        std::snprintf(label, sizeof label, "fingerprint %.17g console %016llx", checksum,
+                      static_cast<unsigned long long>(said_hash));
+        s.SetLabel(trips.isEmpty() ? said.substr(0, said.find('\n')) : std::string(label));
       });
+  pelmora::set_network_threads(previous);
 }
 
 // The point matcher of one trip on one thread over the prepared network (renumbered tables, link
@@ -337,6 +353,9 @@ void BM_PointMatcherOneThread(benchmark::State& state) {
   state.counters["table_MB"] = static_cast<double>(mn.bounded->bytes()) / 1e6;
   state.counters["entries_per_link"] =
       static_cast<double>(mn.bounded->entryCount()) / static_cast<double>(mn.L);
+  char label[64];
+  std::snprintf(label, sizeof label, "fingerprint %.17g", r.checksum);
+  state.SetLabel(label);
 }
 
 // The stacked measurements of the perfect matches over the links they measure, and the batch
@@ -397,12 +416,16 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Assignment5Iterations)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Simulation)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Matching, point_based, "point_based")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Matching, area_based, "area_based")
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_Matching, area_approx, "area_approx")
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_PointMatcherOneThread)->Unit(benchmark::kMillisecond)->Iterations(1);
