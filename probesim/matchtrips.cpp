@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <set>
 
 #include "backgroundmap/antenna_geometry.h"
@@ -175,50 +178,83 @@ rt::Value matchtrips(const rt::Value& nw, const rt::Value& simopt, const rt::Val
                                           std::span<const double>(M.data(), M.size()));
     }
 
-    // Trips in blocks: a block is matched in parallel, then reported and stored in trip order,
-    // with the progress update of each trip before its lines, as one trip after another would.
-    const int T = network_threads();
-    const std::size_t block = std::max<std::size_t>(64, 16 * static_cast<std::size_t>(T));
-    std::vector<SptSearch> searches;
-    for (int t = 0; t < T; ++t) searches.emplace_back(net.N);
-    for (std::size_t b0 = 0; b0 < n; b0 += block) {
-      const std::size_t cnt = std::min(block, n - b0);
-      std::vector<TripInput> inputs(cnt);
-      std::vector<TripOutcome> outs(cnt);
-      for (std::size_t i = 0; i < cnt; ++i) {
-        try {
-          const rt::Value& rep = teletrips.field("reports", b0 + i + 1);
-          if (!rep.isEmpty() && !rep.isDenseNumberLike())
-            throw rt::Error("The reports of a trip must be a numeric matrix");
-          inputs[i].rows = rep.rows();
-          inputs[i].cols = rep.cols();
-          inputs[i].rep = rep.toDoubles();
-        } catch (...) {
-          outs[i].error = std::current_exception();
-        }
+    // The trips stream through the workers, taken in trip order from one counter; the calling
+    // thread reports and stores them in trip order as they are done, with the progress update of
+    // each trip before its lines, as one trip after another would, and matches trips itself
+    // while the next one to report is not done. No worker waits for another until the last trip.
+    std::vector<TripInput> inputs(n);
+    std::vector<TripOutcome> outs(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      try {
+        const rt::Value& rep = teletrips.field("reports", i + 1);
+        if (!rep.isEmpty() && !rep.isDenseNumberLike())
+          throw rt::Error("The reports of a trip must be a numeric matrix");
+        inputs[i].rows = rep.rows();
+        inputs[i].cols = rep.cols();
+        inputs[i].rep = rep.toDoubles();
+      } catch (...) {
+        outs[i].error = std::current_exception();
       }
-      // A trip's error is kept with the trip and raised when its turn to be reported comes.
-      rt::parallelFor(cnt, 1, [&](std::size_t i, std::size_t worker) {
-        if (outs[i].error) return;
+    }
+    const std::size_t workers = rt::parallelWorkers(n, 1);
+    std::vector<SptSearch> searches;
+    for (std::size_t w = 0; w < workers; ++w) searches.emplace_back(net.N);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::atomic<bool>> done(n);
+    std::mutex m;
+    std::condition_variable doneChanged;
+    // Matches the next trip not yet taken; false when none is left. A trip's error is kept with
+    // the trip and raised when its turn to be reported comes; no trip is taken after it.
+    auto matchNext = [&](std::size_t worker) {
+      if (stop.load(std::memory_order_relaxed)) return false;
+      const std::size_t i = next.fetch_add(1);
+      if (i >= n) return false;
+      if (!outs[i].error) {
         try {
           matchOne(net, sp.get(), antennas, s, inputs[i], searches[worker], outs[i]);
         } catch (...) {
           outs[i].error = std::current_exception();
         }
-      });
-
-      for (std::size_t i = 0; i < cnt; ++i) {
-        const std::size_t trip = b0 + i + 1;
-        rt::Console::line(rt::format("Match trip %d", trip));
-        bar->update(static_cast<double>(trip) / static_cast<double>(n),
-                    rt::format("Matching trip %d (of %d)", trip, n));
-        if (outs[i].error) std::rethrow_exception(outs[i].error);
-        for (const auto& l : outs[i].lines) rt::Console::line(l);
-        teletrips.setField("xy_match", xyValue(outs[i].match.xy), trip);
-        teletrips.setField(
-            "R", outs[i].match.R.empty() ? rt::Value() : rt::Value::col(outs[i].match.R), trip);
       }
-    }
+      if (outs[i].error) stop.store(true);
+      {
+        std::lock_guard<std::mutex> lock(m);
+        done[i].store(true, std::memory_order_release);
+      }
+      doneChanged.notify_all();
+      return true;
+    };
+    rt::parallelTeam(workers, [&](std::size_t worker) {
+      if (worker != 0) {
+        while (matchNext(worker)) {
+        }
+        return;
+      }
+      try {
+        for (std::size_t i = 0; i < n; ++i) {
+          while (!done[i].load(std::memory_order_acquire)) {
+            if (matchNext(0)) continue;
+            std::unique_lock<std::mutex> lock(m);
+            doneChanged.wait(lock, [&] { return done[i].load(std::memory_order_acquire); });
+          }
+          const std::size_t trip = i + 1;
+          rt::Console::line(rt::format("Match trip %d", trip));
+          bar->update(static_cast<double>(trip) / static_cast<double>(n),
+                      rt::format("Matching trip %d (of %d)", trip, n));
+          if (outs[i].error) std::rethrow_exception(outs[i].error);
+          for (const auto& l : outs[i].lines) rt::Console::line(l);
+          teletrips.setField("xy_match", xyValue(outs[i].match.xy), trip);
+          teletrips.setField(
+              "R", outs[i].match.R.empty() ? rt::Value() : rt::Value::col(outs[i].match.R), trip);
+          outs[i] = TripOutcome{};
+          std::vector<double>().swap(inputs[i].rep);
+        }
+      } catch (...) {
+        stop.store(true);
+        throw;
+      }
+    });
   } catch (const rt::Error&) {
     rt::reportError();
     teletrips = rt::Value();

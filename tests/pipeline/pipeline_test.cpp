@@ -14,6 +14,7 @@
 
 #include "graphics/waitbar.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "network/linkclass.h"
 #include "network/ttcompute.h"
 #include "pipeline/pipeline_fixture.h"
@@ -603,6 +604,30 @@ TEST_P(PipelineMatching, BoundedTableMatchesAsTheDenseMap) {
       EXPECT_TRUE(rt::isequal(bounded.trips.field("R", k), dense.trips.field("R", k)));
     }
   }
+}
+
+// The trips stream through the workers and are reported in trip order: one thread and several
+// give the same trips and the same console lines, with both forms of the link-to-link map.
+TEST_P(PipelineMatching, SameTripsAndLinesForAnyThreadCount) {
+  const Matching& many = matching(false, GetParam());
+  for (const pelmora::LinkMapForm f : {pelmora::LinkMapForm::Dense, pelmora::LinkMapForm::Bounded})
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads" +
+                   (f == pelmora::LinkMapForm::Dense ? ", dense map" : ", bounded table"));
+      Matching m;
+      {
+        ScopedMapForm form(f);
+        testkit::ScopedThreads scoped(threads);
+        m = match(false, GetParam());
+      }
+      EXPECT_EQ(m.lines, many.lines);
+      ASSERT_EQ(m.trips.numel(), many.trips.numel());
+      for (std::size_t k = 1; k <= many.trips.numel(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(rt::isequal(m.trips.field("xy_match", k), many.trips.field("xy_match", k)));
+        EXPECT_TRUE(rt::isequal(m.trips.field("R", k), many.trips.field("R", k)));
+      }
+    }
 }
 
 // The network of a finished job: simulated, matched by the method and estimated.
