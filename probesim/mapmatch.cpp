@@ -194,6 +194,140 @@ class TransitionTimes {
   std::vector<std::int32_t> runRows_;  // per run its link (dense) or its row of the block
 };
 
+enum class LayerPath { Found, OutOfScope, Tie };
+
+// The least-cost path of the point matcher's hypothesis network found layer by layer, without
+// the network: a node's cost is the least cost of its feasible predecessors plus its entry cost,
+// summed as the network's search sums them. Where one predecessor is strictly cheapest, the
+// search's tree enters the node from it too, so the path is the search's path unless some node
+// on it (or the sink) has two predecessors of equal cost: then Tie, and the caller builds the
+// network. Within a run of previous nodes on one link the candidates rise in time from the link's
+// start, so a move's time falls along the run and the moves below the upper bound are a tail of
+// it: the cheapest two of every tail are kept, and a tail is found by bisection.
+template <class CandidatesOf, class Cost>
+LayerPath leastCostLayers(const std::vector<CandPoint>& pnts, std::span<const double> t,
+                          const MatchParams& p, TransitionTimes& times, CandidatesOf candidatesOf,
+                          const std::vector<std::int32_t>& cands, Cost cost,
+                          std::vector<std::int32_t>& path) {
+  const std::size_t k = t.size();
+  thread_local std::vector<std::int32_t> cand, pred;
+  thread_local std::vector<double> label, best, second;
+  thread_local std::vector<std::int32_t> bestAt;
+  thread_local std::vector<char> tie, rising;
+  cand.clear(), pred.clear(), label.clear(), tie.clear();
+  candidatesOf(0);
+  if (cands.empty()) return LayerPath::OutOfScope;
+  for (std::int32_t b : cands) {
+    cand.push_back(b);
+    pred.push_back(-1);
+    label.push_back(0.0 + cost(b));
+    tie.push_back(0);
+  }
+  std::size_t lo = 0, hi = cand.size();
+  std::vector<std::pair<std::size_t, double>> open;
+  for (std::size_t r = 1; r < k; ++r) {
+    const double dt = t[r] - t[r - 1];
+    const double up = p.maxrelspeed * dt, down = p.minrelspeed * dt;
+    const bool lower = p.minrelspeed > 0;
+    candidatesOf(r);
+    times.begin(
+        up, hi - lo, [&](std::size_t a) { return pnts[cand[lo + a]].row; }, cands,
+        [&](std::int32_t c) { return pnts[c].row; });
+    const std::span<const std::size_t> ends = times.runEnds();
+    // Per previous node the cheapest two of the rest of its run, and per run whether its times
+    // rise along it.
+    const std::size_t P = hi - lo;
+    best.resize(P), second.resize(P), bestAt.resize(P), rising.assign(ends.size(), 1);
+    for (std::size_t run = 0; run < ends.size(); ++run) {
+      const std::size_t a0 = run ? ends[run - 1] : 0, a1 = ends[run];
+      for (std::size_t a = a1; a-- > a0;) {
+        const double v = label[lo + a];
+        if (a + 1 == a1) {
+          best[a] = v, bestAt[a] = static_cast<std::int32_t>(a), second[a] = kInf;
+        } else if (v < best[a + 1]) {
+          best[a] = v, bestAt[a] = static_cast<std::int32_t>(a), second[a] = best[a + 1];
+        } else {
+          best[a] = best[a + 1], bestAt[a] = bestAt[a + 1];
+          second[a] = std::min(second[a + 1], v);
+        }
+        if (a + 1 < a1 && !(pnts[cand[lo + a]].tt <= pnts[cand[lo + a + 1]].tt)) rising[run] = 0;
+      }
+    }
+    const std::size_t first = cand.size();
+    std::int32_t openLink = -1;
+    for (std::int32_t b : cands) {
+      const CandPoint& pb = pnts[b];
+      if (pb.row != openLink) {
+        openLink = pb.row;
+        open.clear();
+        for (std::size_t run = 0; run < ends.size(); ++run) {
+          const double m = times.runValue(run, pb.row);
+          if (m != kInf) open.emplace_back(run, m);
+        }
+      }
+      double b1 = kInf, b2 = kInf;
+      std::int32_t at = -1;
+      auto take = [&](double v1, std::int32_t a, double v2) {
+        if (v1 < b1) {
+          b2 = std::min(b1, v2);
+          b1 = v1;
+          at = a;
+        } else {
+          b2 = std::min(b2, v1);
+        }
+      };
+      for (const auto& [run, m] : open) {
+        const std::size_t a0 = run ? ends[run - 1] : 0, a1 = ends[run];
+        auto feasible = [&](std::size_t a) {
+          const double T = pointTime(pnts[cand[lo + a]], pb, m);
+          return T < up && (!lower || T > down);
+        };
+        if (!lower && rising[run] && pnts[cand[lo + a0]].row != pb.row) {
+          std::size_t f = a0, l = a1;  // the first feasible node of the run
+          while (f < l) {
+            const std::size_t mid = f + (l - f) / 2;
+            if (feasible(mid)) {
+              l = mid;
+            } else {
+              f = mid + 1;
+            }
+          }
+          if (f < a1) take(best[f], bestAt[f], second[f]);
+        } else {
+          for (std::size_t a = a0; a < a1; ++a)
+            if (feasible(a)) take(label[lo + a], static_cast<std::int32_t>(a), kInf);
+        }
+      }
+      if (at < 0) continue;
+      const double c = cost(b), v = b1 + c;
+      cand.push_back(b);
+      pred.push_back(static_cast<std::int32_t>(lo) + at);
+      label.push_back(v);
+      tie.push_back(b2 + c == v);
+    }
+    if (cand.size() == first) return LayerPath::OutOfScope;
+    lo = first, hi = cand.size();
+  }
+  // The sink: entered from the last layer at no cost.
+  std::size_t end = lo;
+  bool tied = false;
+  for (std::size_t a = lo + 1; a < hi; ++a) {
+    if (label[a] < label[end]) {
+      end = a, tied = false;
+    } else if (label[a] == label[end]) {
+      tied = true;
+    }
+  }
+  if (tied) return LayerPath::Tie;
+  path.clear();
+  for (std::int32_t v = static_cast<std::int32_t>(end); v >= 0; v = pred[v]) {
+    if (tie[v]) return LayerPath::Tie;
+    path.push_back(cand[v]);
+  }
+  std::reverse(path.begin(), path.end());
+  return LayerPath::Found;
+}
+
 // False only when link l lies farther than maxlocerr from every report by a margin far above the
 // rounding of the points placed along it: none of its points can then be a candidate.
 bool mayHaveCandidates(const MatchNetwork& net, std::int32_t l, std::span<const double> rx,
@@ -465,31 +599,42 @@ TripMatch mapmatch_kernel(const MatchNetwork& net, SptSearch& search, std::span<
     }
   };
   auto cost = [&](std::int32_t b) { return 0.5 * sq[b] / m2; };
-  Hyp hyp;
   TransitionTimes times(net);
-  candidatesOf(0);
-  if (!hyp.addLayer(
-          cands, [](std::int32_t, std::int32_t) { return true; }, cost))
-    return outOfScope();
-  for (std::size_t r = 1; r < k; ++r) {
-    const double dt = t[r] - t[r - 1];
-    const double hi = p.maxrelspeed * dt, lo = p.minrelspeed * dt;
-    const bool lower = p.minrelspeed > 0;
-    candidatesOf(r);
-    times.begin(
-        hi, hyp.lastHi - hyp.lastLo,
-        [&](std::size_t a) { return pnts[hyp.cand[hyp.lastLo + a]].row; }, cands,
-        [&](std::int32_t c) { return pnts[c].row; });
-    auto feasible = [&](std::int32_t a, std::int32_t b, double m) {
-      const double T = pointTime(pnts[hyp.cand[a]], pnts[b], m);
-      return T < hi && (!lower || T > lo);
-    };
-    auto link = [&](std::int32_t b) { return pnts[b].row; };
-    auto value = [&](std::size_t run, std::int32_t b) { return times.runValue(run, pnts[b].row); };
-    if (!hyp.addLayerByRuns(cands, times.runEnds(), link, value, feasible, cost))
+  std::vector<std::int32_t> path;
+  // The least-cost path layer by layer; it is the one the hypothesis network's search finds
+  // unless a node on it is reached at equal cost from two nodes, and then that network is built.
+  const LayerPath first = leastCostLayers(pnts, t, p, times, candidatesOf, cands, cost, path);
+  if (first == LayerPath::OutOfScope) return outOfScope();
+  if (first == LayerPath::Tie) {
+    path.clear();
+    Hyp hyp;
+    candidatesOf(0);
+    if (!hyp.addLayer(
+            cands, [](std::int32_t, std::int32_t) { return true; }, cost))
       return outOfScope();
+    for (std::size_t r = 1; r < k; ++r) {
+      const double dt = t[r] - t[r - 1];
+      const double hi = p.maxrelspeed * dt, lo = p.minrelspeed * dt;
+      const bool lower = p.minrelspeed > 0;
+      candidatesOf(r);
+      times.begin(
+          hi, hyp.lastHi - hyp.lastLo,
+          [&](std::size_t a) { return pnts[hyp.cand[hyp.lastLo + a]].row; }, cands,
+          [&](std::int32_t c) { return pnts[c].row; });
+      auto feasible = [&](std::int32_t a, std::int32_t b, double m) {
+        const double T = pointTime(pnts[hyp.cand[a]], pnts[b], m);
+        return T < hi && (!lower || T > lo);
+      };
+      auto link = [&](std::int32_t b) { return pnts[b].row; };
+      auto value = [&](std::size_t run, std::int32_t b) {
+        return times.runValue(run, pnts[b].row);
+      };
+      if (!hyp.addLayerByRuns(cands, times.runEnds(), link, value, feasible, cost))
+        return outOfScope();
+    }
+    path = hyp.solve();
   }
-  for (std::int32_t c : hyp.solve()) appendPoint(out.xy, pnts[c]);
+  for (std::int32_t c : path) appendPoint(out.xy, pnts[c]);
   if (!match2route_kernel(net, search, out.xy, out.R, log)) return TripMatch{};
   return out;
 }
