@@ -288,19 +288,23 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
   for (std::size_t a = 0; a < nI; ++a)
     for (std::size_t b = 0; b < nJ; ++b)
       if (I[a] == J[b]) out[a * nJ + b] = 0;
-  // Targets grouped by their start node.
+  // Targets grouped by their start node: group g starts at node xs[g] and holds the targets
+  // targets[gs[g]] .. targets[gs[g + 1] - 1].
   std::vector<std::pair<std::int32_t, std::int32_t>> targets(nJ);
   for (std::size_t b = 0; b < nJ; ++b) targets[b] = {from_[J[b]], static_cast<std::int32_t>(b)};
   std::sort(targets.begin(), targets.end());
-  thread_local Scratch sc;
-  thread_local std::vector<std::pair<double, std::int32_t>> heap;
-  thread_local Scratch reach;
-  std::vector<std::int32_t> src, tgt;
+  std::vector<std::int32_t> xs, gs;
+  for (std::size_t t = 0; t < nJ; ++t)
+    if (t == 0 || targets[t].first != targets[t - 1].first)
+      xs.push_back(targets[t].first), gs.push_back(static_cast<std::int32_t>(t));
+  gs.push_back(static_cast<std::int32_t>(nJ));
+  const std::size_t G = xs.size();
   // A lower bound of the tree time from any source's start node to a node: the distance to the
   // box of those nodes at the least time per unit of length, taken a little lower than computed.
   // A node whose value plus this bound reaches B (a little raised) lies on no path from a source
   // below its bound, so the search does not go on from it; the values below the bounds do not
-  // change.
+  // change. Compared on squares: the time left squared against the squared distance times the
+  // squared least time per unit of length.
   double bx0 = kInf, bx1 = -kInf, by0 = kInf, by1 = -kInf;
   const bool pruned = slowness_ > 0 && !x_.empty() && B > 0 && !std::isinf(B);
   if (pruned)
@@ -309,12 +313,24 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
       bx0 = std::min(bx0, x_[s]), bx1 = std::max(bx1, x_[s]);
       by0 = std::min(by0, y_[s]), by1 = std::max(by1, y_[s]);
     }
-  const double slow = slowness_ * (1 - 1e-9), Bp = B * (1 + 1e-9);
-  auto farFromSources = [&](std::int32_t w, double dw) {
+  const double slow = slowness_ * (1 - 1e-9), slow2 = slow * slow, Bp = B * (1 + 1e-9);
+  auto boxDistance2 = [&](std::int32_t w) {
     const double dx = std::max({0.0, bx0 - x_[w], x_[w] - bx1});
     const double dy = std::max({0.0, by0 - y_[w], y_[w] - by1});
-    return dw + std::sqrt(dx * dx + dy * dy) * slow >= Bp;
+    return (dx * dx + dy * dy) * slow2;
   };
+  auto farFromSources = [&](double d2, double dw) {
+    const double left = Bp - dw;
+    return !(left > 0) || d2 >= left * left;
+  };
+  thread_local Scratch sc;     // the nodes the search has reached, with their slots
+  thread_local Scratch reach;  // the nodes that reach one target node
+  thread_local std::vector<std::int32_t> slot;
+  thread_local std::vector<double> val;  // per slot one value per group, +Inf where none
+  thread_local std::vector<std::pair<std::int32_t, std::int32_t>> queue;
+  std::vector<std::int32_t> src, live, grp;
+  std::vector<std::vector<std::int32_t>> tgt(G);
+  std::vector<char> expand(G);
   for (std::size_t k = 0; k < K_; ++k) {
     src.clear();
     std::int32_t lowest = -1;  // the largest first-entry position of a source's start node
@@ -325,60 +341,85 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
         lowest = std::max(lowest, inPos[from_[I[a]]]);
       }
     if (src.empty()) continue;
-    for (std::size_t t0 = 0; t0 < nJ;) {
-      std::size_t t1 = t0;
-      const std::int32_t x = targets[t0].first;
-      tgt.clear();
-      for (; t1 < nJ && targets[t1].first == x; ++t1)
-        if (inTree(J[targets[t1].second], k)) tgt.push_back(targets[t1].second);
-      t0 = t1;
-      if (tgt.empty()) continue;
-      // Reverse search from x over the tree's links, values below B, nodes ranked no lower than
-      // the lowest source. With times not below zero its values are those of the dense pass.
-      sc.begin(N_);
-      sc.mark(x);
-      sc.d[x] = 0;
-      heap.clear();
-      heap.push_back({0.0, x});
-      while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        const auto [dz, z] = heap.back();
-        heap.pop_back();
-        if (dz != sc.d[z]) continue;
-        if (pruned && farFromSources(z, dz)) continue;
-        for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
-          const std::int32_t l = inLinks_[e];
-          if (!inTree(l, k)) continue;
-          const std::int32_t w = from_[l];
-          if (inPos[w] > lowest) continue;
-          const double c = dz + tt_[l];
+    // The groups with a target in this tree. A source reaches a node only over nodes ranked
+    // between them (first-entry positions fall along every tree link), so a group whose node
+    // ranks below every source is left out.
+    grp.clear();
+    for (std::size_t g = 0; g < G; ++g) {
+      tgt[g].clear();
+      if (lowest < inPos[xs[g]]) continue;
+      for (std::int32_t t = gs[g]; t < gs[g + 1]; ++t)
+        if (inTree(J[targets[t].second], k)) tgt[g].push_back(targets[t].second);
+      if (!tgt[g].empty()) grp.push_back(static_cast<std::int32_t>(g));
+    }
+    if (grp.empty()) continue;
+    // One reverse search for all the groups' nodes at once over the tree's links, values below
+    // B, nodes ranked no lower than the lowest source: the nodes in rising first-entry position,
+    // so that a node comes after every node it leads to and its values are final when it is
+    // taken (a node's value per group is the least over its tree links of the next node's value
+    // plus the link's time, as in the dense pass).
+    sc.begin(N_);
+    if (slot.size() != N_) slot.assign(N_, -1);
+    val.clear();
+    queue.clear();
+    auto slotOf = [&](std::int32_t w) {
+      if (!sc.seen(w)) {
+        sc.mark(w);
+        slot[w] = static_cast<std::int32_t>(val.size() / G);
+        val.resize(val.size() + G, kInf);
+        queue.push_back({inPos[w], w});
+        std::push_heap(queue.begin(), queue.end(), std::greater<>());
+      }
+      return static_cast<std::size_t>(slot[w]);
+    };
+    for (std::int32_t g : grp) val[slotOf(xs[g]) * G + static_cast<std::size_t>(g)] = 0;
+    while (!queue.empty()) {
+      std::pop_heap(queue.begin(), queue.end(), std::greater<>());
+      const std::int32_t z = queue.back().second;
+      queue.pop_back();
+      const std::size_t zs = static_cast<std::size_t>(slot[z]);
+      const double d2 = pruned ? boxDistance2(z) : 0;
+      live.clear();
+      for (std::int32_t g : grp) {
+        const double dz = val[zs * G + static_cast<std::size_t>(g)];
+        if (dz == kInf || (pruned && farFromSources(d2, dz))) continue;
+        live.push_back(g);
+      }
+      if (live.empty()) continue;
+      for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
+        const std::int32_t l = inLinks_[e];
+        if (!inTree(l, k)) continue;
+        const std::int32_t w = from_[l];
+        if (inPos[w] > lowest) continue;
+        const double t = tt_[l];
+        for (std::int32_t g : live) {
+          const double c = val[zs * G + static_cast<std::size_t>(g)] + t;
           if (!(c < B)) continue;
-          if (!sc.seen(w)) {
-            sc.mark(w);
-            sc.d[w] = c;
-          } else if (sc.d[w] > c) {
-            sc.d[w] = c;
-          } else {
-            continue;
-          }
-          heap.push_back({c, w});
-          std::push_heap(heap.begin(), heap.end(), std::greater<>());
+          double& dw = val[slotOf(w) * G + static_cast<std::size_t>(g)];
+          if (dw > c) dw = c;
         }
       }
+    }
+    auto value = [&](std::int32_t v, std::int32_t g) {
+      return sc.seen(v) ? val[static_cast<std::size_t>(slot[v]) * G + static_cast<std::size_t>(g)]
+                        : kInf;
+    };
+    for (std::int32_t g : grp) {
+      const std::int32_t x = xs[g];
       // The nodes that reach x ranked no lower than the lowest source end, found once for the
       // sources that need them.
       bool coneBuilt = false;
       for (std::int32_t a : src) {
         const std::int32_t s = from_[I[a]], u = to_[I[a]];
-        if (!sc.seen(s) || !(sc.d[s] < beta[a])) continue;
-        const double v = sc.d[s];
+        const double v = value(s, g);
+        if (!(v < beta[a])) continue;
         bool better = false;
-        for (std::int32_t b : tgt)
+        for (std::int32_t b : tgt[g])
           better =
               better || out[static_cast<std::size_t>(a) * nJ + static_cast<std::size_t>(b)] > v;
         if (!better) continue;
         // Link j lies behind link i in this tree only when x can be reached from i's end.
-        bool reached = u == x || sc.seen(u);
+        bool reached = u == x || value(u, g) != kInf;
         if (!reached && inPos[x] < inPos[u]) {
           if (!coneBuilt) {
             std::int32_t lowestEnd = -1;
@@ -400,7 +441,7 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
           reached = reach.seen(u);
         }
         if (!reached) continue;
-        for (std::int32_t b : tgt) {
+        for (std::int32_t b : tgt[g]) {
           double& o = out[static_cast<std::size_t>(a) * nJ + static_cast<std::size_t>(b)];
           if (o > v) o = v;
         }
