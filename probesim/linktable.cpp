@@ -1,9 +1,11 @@
 #include "probesim/linktable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 
 #include "network/spttree.h"
 #include "runtime/errors.h"
@@ -88,176 +90,222 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
       for (std::size_t l = 0; l < L; ++l)
         if (d[k * L + l] != 0) treeBits_[k * W_ + l / 64] |= std::uint64_t{1} << (l % 64);
   });
-  std::vector<std::vector<Triple>> found(K);
+  // The entries found by every origin below the row bounds, gathered into shards of rows as the
+  // origins finish: a shard holds its rows' entries sorted by (row, column, value) with one entry
+  // per (row, column), the least (the minimum over the origins), and the entries added since it
+  // was last put in order. No worker waits for the others before the end.
+  struct Shard {
+    std::mutex m;
+    std::vector<Triple> kept, added;
+    void compact() {
+      auto less = [](const Triple& p, const Triple& q) {
+        return p.i < q.i || (p.i == q.i && (p.j < q.j || (p.j == q.j && p.value < q.value)));
+      };
+      std::sort(added.begin(), added.end(), less);
+      std::vector<Triple> all(kept.size() + added.size());
+      std::merge(kept.begin(), kept.end(), added.begin(), added.end(), all.begin(), less);
+      all.erase(
+          std::unique(all.begin(), all.end(),
+                      [](const Triple& p, const Triple& q) { return p.i == q.i && p.j == q.j; }),
+          all.end());
+      kept.swap(all);
+      std::vector<Triple>().swap(added);
+    }
+  };
+  const std::size_t workers = rt::parallelWorkers(K, 1);
+  const std::size_t S = std::max<std::size_t>(1, std::min<std::size_t>(L, 16 * workers));
+  std::vector<Shard> shards(S);
+  std::vector<std::size_t> rowLo(S + 1);
+  for (std::size_t q = 0; q <= S; ++q) rowLo[q] = q * L / S;
   // The diagonal: 0 from every link to itself.
-  start_.assign(L + 1, 0);
-  for (std::size_t l = 0; l < L; ++l) {
-    start_[l + 1] = start_[l];
-    if (0 < beta[l]) entries_.push_back({static_cast<std::int32_t>(l), 0.0}), ++start_[l + 1];
-  }
+  for (std::size_t q = 0; q < S; ++q)
+    for (std::size_t l = rowLo[q]; l < rowLo[q + 1]; ++l)
+      if (0 < beta[l])
+        shards[q].kept.push_back({static_cast<std::int32_t>(l), static_cast<std::int32_t>(l), 0.0});
   std::vector<std::string> faults(K);
-  const std::size_t batch =
-      std::max<std::size_t>(1, 4 * static_cast<std::size_t>(network_threads()));
-  for (std::size_t k0 = 0; k0 < K; k0 += batch) {
-    const std::size_t cnt = std::min(batch, K - k0);
-    if (progress)
-      for (std::size_t k = k0; k < k0 + cnt; ++k)
-        progress->update(static_cast<double>(k + 1) / static_cast<double>(K));
-    rt::parallelFor(cnt, 1, [&](std::size_t c, std::size_t) {
-      const std::size_t k = k0 + c;
-      std::vector<double> fk;
-      std::vector<std::int32_t> ok;
-      factors.column(k, fk);
-      try {
-        bw.linkOrder(k, ok);
-      } catch (const rt::Error& e) {
-        faults[k] = e.what();
-        return;
-      }
-      const double* f = fk.data();
-      const std::int32_t* order = ok.data();
-      std::int32_t* inPos = inPos_.data() + k * N;
-      std::vector<std::int32_t> pos(L), outPos(N, -1);
-      for (std::size_t p = 0; p < L; ++p)
-        pos[static_cast<std::size_t>(order[p])] = static_cast<std::int32_t>(p);
-      for (std::size_t l = 0; l < L; ++l) {
-        if (f[l] == 0) continue;
-        inPos[to[l]] = std::min(inPos[to[l]], pos[l]);
-        outPos[from[l]] = std::max(outPos[from[l]], pos[l]);
-      }
-      for (std::size_t v = 0; v < N; ++v)
-        if (outPos[v] >= 0 && inPos[v] != kNoEntry && outPos[v] > inPos[v]) {
-          faults[k] = rt::format(
-              "The link order of origin %d does not follow its tree: the bounded link-to-link "
-              "map cannot be built",
-              k + 1);
-          return;
-        }
-      // Caps: a node's row must hold every value below the bound of the links leaving it and
-      // below what its predecessors need of it.
-      std::vector<double> cap(N, -kInf);
-      for (std::size_t l = 0; l < L; ++l)
-        if (f[l] != 0) cap[from[l]] = std::max(cap[from[l]], beta[l]);
-      for (std::size_t p = L; p-- > 0;) {
-        const std::int32_t l = order[p];
-        if (f[l] == 0 || std::isnan(linktt[l]) || cap[from[l]] == -kInf) continue;
-        cap[to[l]] = std::max(cap[to[l]], up(cap[from[l]] - linktt[l]));
-      }
-      // The capped pass in the dense pass's order: row a = min over tree links a -> b of row b
-      // plus the link's time, keeping the values below the cap of a.
-      std::vector<std::vector<Triple>> rows(N);  // per node: (node x, -, value), ascending x
-      std::vector<char> started(N, 0);
-      auto ensure = [&](std::int32_t v) {
-        if (started[v]) return;
-        started[v] = 1;
-        if (0 < cap[v]) rows[v].push_back({v, 0, 0.0});
-      };
-      std::vector<Triple> merged;
-      for (std::size_t p = 0; p < L; ++p) {
-        const std::int32_t l = order[p];
-        if (f[l] == 0) continue;
-        const std::int32_t a = from[l], b = to[l];
-        ensure(a);
-        ensure(b);
-        const double t = linktt[l], ca = cap[a];
-        merged.clear();
-        auto& ra = rows[a];
-        std::size_t x = 0;
-        for (const Triple& e : rows[b]) {
-          const double c = e.value + t;
-          if (!(c < ca)) continue;
-          while (x < ra.size() && ra[x].i < e.i) merged.push_back(ra[x++]);
-          if (x < ra.size() && ra[x].i == e.i) {
-            merged.push_back(ra[x++]);
-            if (merged.back().value > c) merged.back().value = c;
-          } else {
-            merged.push_back({e.i, 0, c});
-          }
-        }
-        if (merged.empty()) continue;
-        merged.insert(merged.end(), ra.begin() + static_cast<std::ptrdiff_t>(x), ra.end());
-        ra.swap(merged);
-      }
-      // Whether y can be reached from u over tree links: only over nodes ranked between them.
-      Scratch sc;
-      auto reaches = [&](std::int32_t u, std::int32_t y) {
-        if (u == y) return true;
-        const auto& ru = rows[u];
-        if (std::binary_search(ru.begin(), ru.end(), Triple{y, 0, 0},
-                               [](const Triple& p, const Triple& q) { return p.i < q.i; }))
-          return true;
-        if (inPos[y] >= inPos[u]) return false;  // y does not rank above u
-        sc.begin(N);
-        sc.mark(y);
-        for (std::size_t q = 0; q < sc.list.size(); ++q) {
-          const std::int32_t z = sc.list[q];
-          for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
-            const std::int32_t l = inLinks_[e];
-            if (f[l] == 0) continue;
-            const std::int32_t w = from[l];
-            if (w == u) return true;
-            if (sc.seen(w) || inPos[w] > inPos[u]) continue;
-            sc.mark(w);
-          }
-        }
+  // The entries of origin k below the row bounds, ascending by row; false after a fault.
+  auto originEntries = [&](std::size_t k, std::vector<Triple>& out) -> bool {
+    std::vector<double> fk;
+    std::vector<std::int32_t> ok;
+    factors.column(k, fk);
+    try {
+      bw.linkOrder(k, ok);
+    } catch (const rt::Error& e) {
+      faults[k] = e.what();
+      return false;
+    }
+    const double* f = fk.data();
+    const std::int32_t* order = ok.data();
+    std::int32_t* inPos = inPos_.data() + k * N;
+    std::vector<std::int32_t> pos(L), outPos(N, -1);
+    for (std::size_t p = 0; p < L; ++p)
+      pos[static_cast<std::size_t>(order[p])] = static_cast<std::int32_t>(p);
+    for (std::size_t l = 0; l < L; ++l) {
+      if (f[l] == 0) continue;
+      inPos[to[l]] = std::min(inPos[to[l]], pos[l]);
+      outPos[from[l]] = std::max(outPos[from[l]], pos[l]);
+    }
+    for (std::size_t v = 0; v < N; ++v)
+      if (outPos[v] >= 0 && inPos[v] != kNoEntry && outPos[v] > inPos[v]) {
+        faults[k] = rt::format(
+            "The link order of origin %d does not follow its tree: the bounded link-to-link "
+            "map cannot be built",
+            k + 1);
         return false;
-      };
-      auto& out = found[k];
-      for (std::size_t i = 0; i < L; ++i) {
-        if (f[i] == 0) continue;
-        const std::int32_t a = from[i], u = to[i];
-        for (const Triple& e : rows[a]) {
-          if (!(e.value < beta[i])) continue;
-          const std::int32_t y = e.i;
-          bool checked = false, reached = false;
-          for (std::int32_t q = outStart_[y]; q < outStart_[y + 1]; ++q) {
-            const std::int32_t j = outLinks_[q];
-            if (f[j] == 0) continue;
-            if (!checked) reached = reaches(u, y), checked = true;
-            if (!reached) break;
-            out.push_back({static_cast<std::int32_t>(i), j, e.value});
-          }
+      }
+    // Caps: a node's row must hold every value below the bound of the links leaving it and
+    // below what its predecessors need of it.
+    std::vector<double> cap(N, -kInf);
+    for (std::size_t l = 0; l < L; ++l)
+      if (f[l] != 0) cap[from[l]] = std::max(cap[from[l]], beta[l]);
+    for (std::size_t p = L; p-- > 0;) {
+      const std::int32_t l = order[p];
+      if (f[l] == 0 || std::isnan(linktt[l]) || cap[from[l]] == -kInf) continue;
+      cap[to[l]] = std::max(cap[to[l]], up(cap[from[l]] - linktt[l]));
+    }
+    // The capped pass in the dense pass's order: row a = min over tree links a -> b of row b
+    // plus the link's time, keeping the values below the cap of a.
+    std::vector<std::vector<Triple>> rows(N);  // per node: (node x, -, value), ascending x
+    std::vector<char> started(N, 0);
+    auto ensure = [&](std::int32_t v) {
+      if (started[v]) return;
+      started[v] = 1;
+      if (0 < cap[v]) rows[v].push_back({v, 0, 0.0});
+    };
+    std::vector<Triple> merged;
+    for (std::size_t p = 0; p < L; ++p) {
+      const std::int32_t l = order[p];
+      if (f[l] == 0) continue;
+      const std::int32_t a = from[l], b = to[l];
+      ensure(a);
+      ensure(b);
+      const double t = linktt[l], ca = cap[a];
+      merged.clear();
+      auto& ra = rows[a];
+      std::size_t x = 0;
+      for (const Triple& e : rows[b]) {
+        const double c = e.value + t;
+        if (!(c < ca)) continue;
+        while (x < ra.size() && ra[x].i < e.i) merged.push_back(ra[x++]);
+        if (x < ra.size() && ra[x].i == e.i) {
+          merged.push_back(ra[x++]);
+          if (merged.back().value > c) merged.back().value = c;
+        } else {
+          merged.push_back({e.i, 0, c});
         }
       }
-    });
-    for (std::size_t k = k0; k < k0 + cnt; ++k)
-      if (!faults[k].empty()) throw rt::Error(faults[k]);
-    // The minimum over the origins so far, row by row: the union of the entries below the row
-    // bounds is the table itself, so this never holds more than the table and one batch.
-    std::vector<std::size_t> start(L + 1, 0);
-    for (std::size_t l = 0; l < L; ++l) start[l + 1] = start_[l + 1] - start_[l];
-    for (std::size_t k = k0; k < k0 + cnt; ++k)
-      for (const Triple& t : found[k]) ++start[static_cast<std::size_t>(t.i) + 1];
-    for (std::size_t l = 0; l < L; ++l) start[l + 1] += start[l];
-    std::vector<Entry> all(start[L]);
-    {
-      std::vector<std::size_t> at(start.begin(), start.end() - 1);
-      for (std::size_t l = 0; l < L; ++l)
-        for (const Entry& e : row(l)) all[at[l]++] = e;
-      for (std::size_t k = k0; k < k0 + cnt; ++k) {
-        for (const Triple& t : found[k]) all[at[t.i]++] = {t.j, t.value};
-        std::vector<Triple>().swap(found[k]);
+      if (merged.empty()) continue;
+      merged.insert(merged.end(), ra.begin() + static_cast<std::ptrdiff_t>(x), ra.end());
+      ra.swap(merged);
+    }
+    // Whether y can be reached from u over tree links: only over nodes ranked between them.
+    Scratch sc;
+    auto reaches = [&](std::int32_t u, std::int32_t y) {
+      if (u == y) return true;
+      const auto& ru = rows[u];
+      if (std::binary_search(ru.begin(), ru.end(), Triple{y, 0, 0},
+                             [](const Triple& p, const Triple& q) { return p.i < q.i; }))
+        return true;
+      if (inPos[y] >= inPos[u]) return false;  // y does not rank above u
+      sc.begin(N);
+      sc.mark(y);
+      for (std::size_t q = 0; q < sc.list.size(); ++q) {
+        const std::int32_t z = sc.list[q];
+        for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
+          const std::int32_t l = inLinks_[e];
+          if (f[l] == 0) continue;
+          const std::int32_t w = from[l];
+          if (w == u) return true;
+          if (sc.seen(w) || inPos[w] > inPos[u]) continue;
+          sc.mark(w);
+        }
+      }
+      return false;
+    };
+    for (std::size_t i = 0; i < L; ++i) {
+      if (f[i] == 0) continue;
+      const std::int32_t a = from[i], u = to[i];
+      for (const Triple& e : rows[a]) {
+        if (!(e.value < beta[i])) continue;
+        const std::int32_t y = e.i;
+        bool checked = false, reached = false;
+        for (std::int32_t q = outStart_[y]; q < outStart_[y + 1]; ++q) {
+          const std::int32_t j = outLinks_[q];
+          if (f[j] == 0) continue;
+          if (!checked) reached = reaches(u, y), checked = true;
+          if (!reached) break;
+          out.push_back({static_cast<std::int32_t>(i), j, e.value});
+        }
       }
     }
-    std::vector<Entry>().swap(entries_);
-    std::vector<std::size_t> kept(L + 1, 0);
-    rt::parallelFor(L, 256, [&](std::size_t i, std::size_t) {
-      auto b = all.begin() + static_cast<std::ptrdiff_t>(start[i]);
-      auto e = all.begin() + static_cast<std::ptrdiff_t>(start[i + 1]);
-      std::sort(b, e, [](const Entry& p, const Entry& q) {
-        return p.j < q.j || (p.j == q.j && p.value < q.value);
-      });
-      auto last = std::unique(b, e, [](const Entry& p, const Entry& q) { return p.j == q.j; });
-      kept[i + 1] = static_cast<std::size_t>(last - b);
-    });
-    for (std::size_t l = 0; l < L; ++l) kept[l + 1] += kept[l];
-    entries_.resize(kept[L]);
-    for (std::size_t l = 0; l < L; ++l)
-      std::copy(all.begin() + static_cast<std::ptrdiff_t>(start[l]),
-                all.begin() + static_cast<std::ptrdiff_t>(start[l] + (kept[l + 1] - kept[l])),
-                entries_.begin() + static_cast<std::ptrdiff_t>(kept[l]));
-    start_ = std::move(kept);
-  }
+    return true;
+  };
+  // Adds an origin's entries to the shards, a busy shard left for later.
+  auto addEntries = [&](const std::vector<Triple>& found, std::size_t worker) {
+    std::vector<char> done(S, 0);
+    std::size_t left = S;
+    for (std::size_t round = 0; left > 0; ++round)
+      for (std::size_t o = 0; o < S; ++o) {
+        const std::size_t q = (o + worker * S / std::max<std::size_t>(workers, 1)) % S;
+        if (done[q]) continue;
+        std::unique_lock<std::mutex> lock(shards[q].m, std::defer_lock);
+        if (round == 0 ? !lock.try_lock() : (lock.lock(), false)) continue;
+        auto lo = std::lower_bound(
+            found.begin(), found.end(), rowLo[q],
+            [](const Triple& t, std::size_t r) { return static_cast<std::size_t>(t.i) < r; });
+        auto hi = std::lower_bound(
+            lo, found.end(), rowLo[q + 1],
+            [](const Triple& t, std::size_t r) { return static_cast<std::size_t>(t.i) < r; });
+        Shard& sh = shards[q];
+        sh.added.insert(sh.added.end(), lo, hi);
+        if (sh.added.size() > sh.kept.size() + 4096) sh.compact();
+        done[q] = 1, --left;
+      }
+  };
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::size_t shown = 0;  // origins whose progress the calling thread has shown
+  auto showProgress = [&] {
+    if (!progress) return;
+    const std::size_t taken = std::min(K, next.load());
+    for (; shown < taken; ++shown)
+      progress->update(static_cast<double>(shown + 1) / static_cast<double>(K));
+  };
+  rt::parallelTeam(workers, [&](std::size_t worker) {
+    std::vector<Triple> found;
+    try {
+      for (;;) {
+        if (stop.load(std::memory_order_relaxed)) break;
+        const std::size_t k = next.fetch_add(1);
+        if (worker == 0) showProgress();
+        if (k >= K) break;
+        found.clear();
+        if (!originEntries(k, found)) {
+          stop.store(true);
+          break;
+        }
+        addEntries(found, worker);
+      }
+      if (worker == 0 && !stop.load()) showProgress();
+    } catch (...) {
+      stop.store(true);
+      throw;
+    }
+  });
+  for (std::size_t k = 0; k < K; ++k)
+    if (!faults[k].empty()) throw rt::Error(faults[k]);
+  // The table: the shards in order, each put in order once more.
+  rt::parallelFor(S, 1, [&](std::size_t q, std::size_t) { shards[q].compact(); });
+  start_.assign(L + 1, 0);
+  for (std::size_t q = 0; q < S; ++q)
+    for (const Triple& t : shards[q].kept) ++start_[static_cast<std::size_t>(t.i) + 1];
+  for (std::size_t l = 0; l < L; ++l) start_[l + 1] += start_[l];
+  entries_.resize(start_[L]);
+  rt::parallelFor(S, 1, [&](std::size_t q, std::size_t) {
+    std::size_t at = start_[rowLo[q]];
+    for (const Triple& t : shards[q].kept) entries_[at++] = {t.j, t.value};
+    std::vector<Triple>().swap(shards[q].kept);
+  });
   // The matchers' bound on the entries that can matter holds for link times that are not
   // negative; otherwise every entry is computed exactly on demand.
   for (double t : linktt)
