@@ -85,10 +85,15 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
   for (std::size_t l = 0; l < L; ++l) beta[l] = up(hi0 + linktt[l]);
 
   if (bw.cols() < K) rt::raise("The backward link order must have one column per origin (%d)", K);
+  KW_ = (K + 63) / 64;
+  linkBits_.assign(L * KW_, 0);
   factors.visit([&](const auto* d) {
     for (std::size_t k = 0; k < K; ++k)
       for (std::size_t l = 0; l < L; ++l)
-        if (d[k * L + l] != 0) treeBits_[k * W_ + l / 64] |= std::uint64_t{1} << (l % 64);
+        if (d[k * L + l] != 0) {
+          treeBits_[k * W_ + l / 64] |= std::uint64_t{1} << (l % 64);
+          linkBits_[l * KW_ + k / 64] |= std::uint64_t{1} << (k % 64);
+        }
   });
   // The entries found by every origin below the row bounds, gathered into shards of rows as the
   // origins finish: a shard holds its rows' entries sorted by (row, column, value) with one entry
@@ -378,13 +383,19 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
   thread_local std::vector<std::pair<std::int32_t, std::int32_t>> queue;
   std::vector<std::int32_t> src, live, grp;
   std::vector<std::vector<std::int32_t>> tgt(G);
-  std::vector<char> expand(G);
+  // Only the trees that hold a source and a target can give a value.
+  std::vector<std::uint64_t> withSource(KW_, 0), withTarget(KW_, 0);
+  for (std::size_t a = 0; a < nI; ++a)
+    for (std::size_t w = 0; w < KW_; ++w) withSource[w] |= linkBits_[I[a] * KW_ + w];
+  for (std::size_t b = 0; b < nJ; ++b)
+    for (std::size_t w = 0; w < KW_; ++w) withTarget[w] |= linkBits_[J[b] * KW_ + w];
   for (std::size_t k = 0; k < K_; ++k) {
+    if (!((withSource[k / 64] & withTarget[k / 64]) >> (k % 64) & 1u)) continue;
     src.clear();
     std::int32_t lowest = -1;  // the largest first-entry position of a source's start node
     const std::int32_t* inPos = inPos_.data() + k * N_;
     for (std::size_t a = 0; a < nI; ++a)
-      if (inTree(I[a], k)) {
+      if (linkInTree(I[a], k)) {
         src.push_back(static_cast<std::int32_t>(a));
         lowest = std::max(lowest, inPos[from_[I[a]]]);
       }
@@ -397,7 +408,7 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
       tgt[g].clear();
       if (lowest < inPos[xs[g]]) continue;
       for (std::int32_t t = gs[g]; t < gs[g + 1]; ++t)
-        if (inTree(J[targets[t].second], k)) tgt[g].push_back(targets[t].second);
+        if (linkInTree(J[targets[t].second], k)) tgt[g].push_back(targets[t].second);
       if (!tgt[g].empty()) grp.push_back(static_cast<std::int32_t>(g));
     }
     if (grp.empty()) continue;
@@ -577,7 +588,7 @@ void BoundedLinkMap::setNodePositions(std::span<const double> x, std::span<const
 
 std::size_t BoundedLinkMap::bytes() const {
   return entries_.size() * sizeof(Entry) + start_.size() * sizeof(std::size_t) +
-         treeBits_.size() * 8 + inPos_.size() * 4 +
+         (treeBits_.size() + linkBits_.size()) * 8 + inPos_.size() * 4 +
          (inStart_.size() + inLinks_.size() + outStart_.size() + outLinks_.size()) * 4 +
          (from_.size() + to_.size()) * 4 + (tt_.size() + x_.size() + y_.size()) * 8;
 }
