@@ -36,6 +36,13 @@ void byNode(std::size_t N, std::span<const std::int32_t> node, std::vector<std::
     links[static_cast<std::size_t>(at[node[l]]++)] = static_cast<std::int32_t>(l);
 }
 
+// The first-entry positions of one origin, read from the table of all origins by node.
+struct Ranks {
+  const std::int32_t* p;
+  std::size_t K;
+  std::int32_t operator[](std::int32_t v) const { return p[static_cast<std::size_t>(v) * K]; }
+};
+
 struct Triple {
   std::int32_t i, j;
   double value;
@@ -68,7 +75,6 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     : N_(N),
       L_(from.size()),
       K_(factors.cols()),
-      W_((L_ + 63) / 64),
       hi0_(hi0),
       from_(from.begin(), from.end()),
       to_(to.begin(), to.end()),
@@ -78,7 +84,6 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     throw rt::Error("No origin trees: the link-to-link travel-time map needs an assigned network");
   byNode(N, from, outStart_, outLinks_);
   byNode(N, to, inStart_, inLinks_);
-  treeBits_.assign(K * W_, 0);
   inPos_.assign(K * N, kNoEntry);
   // The row bound of every link: entries below it are kept.
   std::vector<double> beta(L);
@@ -90,10 +95,7 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
   factors.visit([&](const auto* d) {
     for (std::size_t k = 0; k < K; ++k)
       for (std::size_t l = 0; l < L; ++l)
-        if (d[k * L + l] != 0) {
-          treeBits_[k * W_ + l / 64] |= std::uint64_t{1} << (l % 64);
-          linkBits_[l * KW_ + k / 64] |= std::uint64_t{1} << (k % 64);
-        }
+        if (d[k * L + l] != 0) linkBits_[l * KW_ + k / 64] |= std::uint64_t{1} << (k % 64);
   });
   // The entries found by every origin below the row bounds, gathered into shards of rows as the
   // origins finish: a shard holds its rows' entries sorted by (row, column, value) with one entry
@@ -141,7 +143,8 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     }
     const double* f = fk.data();
     const std::int32_t* order = ok.data();
-    std::int32_t* inPos = inPos_.data() + k * N;
+    std::vector<std::int32_t> ranks(N, kNoEntry);
+    std::int32_t* inPos = ranks.data();
     std::vector<std::int32_t> pos(L), outPos(N, -1);
     for (std::size_t p = 0; p < L; ++p)
       pos[static_cast<std::size_t>(order[p])] = static_cast<std::int32_t>(p);
@@ -243,6 +246,7 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
         }
       }
     }
+    for (std::size_t v = 0; v < N; ++v) inPos_[v * K + k] = inPos[v];
     return true;
   };
   // Adds an origin's entries to the shards, a busy shard left for later.
@@ -393,7 +397,7 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
     if (!((withSource[k / 64] & withTarget[k / 64]) >> (k % 64) & 1u)) continue;
     src.clear();
     std::int32_t lowest = -1;  // the largest first-entry position of a source's start node
-    const std::int32_t* inPos = inPos_.data() + k * N_;
+    const Ranks inPos{inPos_.data() + k, K_};
     for (std::size_t a = 0; a < nI; ++a)
       if (linkInTree(I[a], k)) {
         src.push_back(static_cast<std::int32_t>(a));
@@ -447,7 +451,7 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
       if (live.empty()) continue;
       for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
         const std::int32_t l = inLinks_[e];
-        if (!inTree(l, k)) continue;
+        if (!linkInTree(l, k)) continue;
         const std::int32_t w = from_[l];
         if (inPos[w] > lowest) continue;
         const double t = tt_[l];
@@ -489,7 +493,7 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
               const std::int32_t z = reach.list[q];
               for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
                 const std::int32_t l = inLinks_[e];
-                if (!inTree(l, k)) continue;
+                if (!linkInTree(l, k)) continue;
                 const std::int32_t w = from_[l];
                 if (reach.seen(w) || inPos[w] > lowestEnd) continue;
                 reach.mark(w);
@@ -523,8 +527,8 @@ double BoundedLinkMap::exact(std::size_t i, std::size_t j) const {
   double best = kInf;
   const std::int32_t s = from_[i], u = to_[i], x = from_[j];
   for (std::size_t k = 0; k < K_; ++k) {
-    if (!inTree(i, k) || !inTree(j, k)) continue;
-    const std::int32_t* inPos = inPos_.data() + k * N_;
+    if (!linkInTree(i, k) || !linkInTree(j, k)) continue;
+    const Ranks inPos{inPos_.data() + k, K_};
     if (u != x && inPos[x] >= inPos[u]) continue;  // x does not rank above u
     // The nodes that reach x over tree links, ranked no lower than the source.
     sc.begin(N_);
@@ -534,7 +538,7 @@ double BoundedLinkMap::exact(std::size_t i, std::size_t j) const {
       const std::int32_t z = sc.list[q];
       for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
         const std::int32_t l = inLinks_[e];
-        if (!inTree(l, k)) continue;
+        if (!linkInTree(l, k)) continue;
         const std::int32_t w = from_[l];
         if (sc.seen(w) || inPos[w] > inPos[s]) continue;
         reached = reached || w == u;
@@ -554,7 +558,7 @@ double BoundedLinkMap::exact(std::size_t i, std::size_t j) const {
       for (std::int32_t e = outStart_[w]; e < outStart_[w + 1]; ++e) {
         const std::int32_t l = outLinks_[e];
         const std::int32_t z = to_[l];
-        if (!inTree(l, k) || !sc.seen(z)) continue;
+        if (!linkInTree(l, k) || !sc.seen(z)) continue;
         const double c = sc.d[z] + tt_[l];
         if (dw > c) dw = c;
       }
@@ -588,7 +592,7 @@ void BoundedLinkMap::setNodePositions(std::span<const double> x, std::span<const
 
 std::size_t BoundedLinkMap::bytes() const {
   return entries_.size() * sizeof(Entry) + start_.size() * sizeof(std::size_t) +
-         (treeBits_.size() + linkBits_.size()) * 8 + inPos_.size() * 4 +
+         linkBits_.size() * 8 + inPos_.size() * 4 +
          (inStart_.size() + inLinks_.size() + outStart_.size() + outLinks_.size()) * 4 +
          (from_.size() + to_.size()) * 4 + (tt_.size() + x_.size() + y_.size()) * 8;
 }

@@ -72,12 +72,9 @@ class BoundedLinkMap {
   void setNodePositions(std::span<const double> x, std::span<const double> y);
 
  private:
-  // The bits of one origin stand together: the searches of the matchers run origin by origin.
-  bool inTree(std::size_t l, std::size_t k) const {
-    return (treeBits_[k * W_ + l / 64] >> (l % 64)) & 1u;
-  }
-  // The same bits by link: the origins of one link stand together (the blocks look up the trees
-  // of a few links for every origin).
+  // The bits of one link stand together: the searches of the matchers look at the links near a
+  // few places in every origin's tree, so those links' bits stay at hand from one origin to the
+  // next.
   bool linkInTree(std::size_t l, std::size_t k) const {
     return (linkBits_[l * KW_ + k / 64] >> (k % 64)) & 1u;
   }
@@ -85,15 +82,14 @@ class BoundedLinkMap {
   bool negative_ = false;      // some link time below zero: reverse passes in rank order only
   std::vector<double> x_, y_;  // node positions, empty when not given
   double slowness_ = 0;        // the least time per unit of straight-line length of any link
-  std::size_t N_ = 0, L_ = 0, K_ = 0, W_ = 0, KW_ = 0;
+  std::size_t N_ = 0, L_ = 0, K_ = 0, KW_ = 0;
   double hi0_ = 0;
   std::vector<std::int32_t> from_, to_;
   std::vector<double> tt_;
   std::vector<std::size_t> start_;  // L + 1
   std::vector<Entry> entries_;
-  std::vector<std::uint64_t> treeBits_;  // K x W: bit l of origin k set when l is in tree k
   std::vector<std::uint64_t> linkBits_;  // L x KW: bit k of link l set when l is in tree k
-  std::vector<std::int32_t> inPos_;      // K x N: first position of a tree link entering the node
+  std::vector<std::int32_t> inPos_;      // N x K: first position of a tree link entering the node
   std::vector<std::int32_t> inStart_, inLinks_, outStart_, outLinks_;  // links by node
 };
 
