@@ -203,7 +203,8 @@ enum class LayerPath { Found, OutOfScope, Tie };
 // on it (or the sink) has two predecessors of equal cost: then Tie, and the caller builds the
 // network. Within a run of previous nodes on one link the candidates rise in time from the link's
 // start, so a move's time falls along the run and the moves below the upper bound are a tail of
-// it: the cheapest two of every tail are kept, and a tail is found by bisection.
+// it: the cheapest two of every tail are kept, and a tail's start only moves on along the run
+// while the candidates of one link rise in time.
 template <class CandidatesOf, class Cost>
 LayerPath leastCostLayers(const std::vector<CandPoint>& pnts, std::span<const double> t,
                           const MatchParams& p, TransitionTimes& times, CandidatesOf candidatesOf,
@@ -224,7 +225,14 @@ LayerPath leastCostLayers(const std::vector<CandPoint>& pnts, std::span<const do
     tie.push_back(0);
   }
   std::size_t lo = 0, hi = cand.size();
-  std::vector<std::pair<std::size_t, double>> open;
+  // A run left open for the candidates of one link: its map value to the link and its first
+  // node that may be feasible.
+  struct OpenRun {
+    std::size_t run;
+    double m;
+    std::size_t first;
+  };
+  std::vector<OpenRun> open;
   for (std::size_t r = 1; r < k; ++r) {
     const double dt = t[r] - t[r - 1];
     const double up = p.maxrelspeed * dt, down = p.minrelspeed * dt;
@@ -255,6 +263,7 @@ LayerPath leastCostLayers(const std::vector<CandPoint>& pnts, std::span<const do
     }
     const std::size_t first = cand.size();
     std::int32_t openLink = -1;
+    double lastTt = -kInf;
     for (std::int32_t b : cands) {
       const CandPoint& pb = pnts[b];
       if (pb.row != openLink) {
@@ -262,9 +271,12 @@ LayerPath leastCostLayers(const std::vector<CandPoint>& pnts, std::span<const do
         open.clear();
         for (std::size_t run = 0; run < ends.size(); ++run) {
           const double m = times.runValue(run, pb.row);
-          if (m != kInf) open.emplace_back(run, m);
+          if (m != kInf) open.push_back({run, m, run ? ends[run - 1] : 0});
         }
+      } else if (!(pb.tt >= lastTt)) {
+        for (OpenRun& o : open) o.first = o.run ? ends[o.run - 1] : 0;
       }
+      lastTt = pb.tt;
       double b1 = kInf, b2 = kInf;
       std::int32_t at = -1;
       auto take = [&](double v1, std::int32_t a, double v2) {
@@ -276,22 +288,19 @@ LayerPath leastCostLayers(const std::vector<CandPoint>& pnts, std::span<const do
           b2 = std::min(b2, v1);
         }
       };
-      for (const auto& [run, m] : open) {
-        const std::size_t a0 = run ? ends[run - 1] : 0, a1 = ends[run];
+      for (OpenRun& o : open) {
+        const std::size_t run = o.run, a0 = run ? ends[run - 1] : 0, a1 = ends[run];
+        const double m = o.m;
         auto feasible = [&](std::size_t a) {
           const double T = pointTime(pnts[cand[lo + a]], pb, m);
           return T < up && (!lower || T > down);
         };
         if (!lower && rising[run] && pnts[cand[lo + a0]].row != pb.row) {
-          std::size_t f = a0, l = a1;  // the first feasible node of the run
-          while (f < l) {
-            const std::size_t mid = f + (l - f) / 2;
-            if (feasible(mid)) {
-              l = mid;
-            } else {
-              f = mid + 1;
-            }
-          }
+          // The first feasible node of the run: no earlier than for the candidate before on
+          // this link, whose time from the link's start was not larger.
+          std::size_t f = o.first;
+          while (f < a1 && !feasible(f)) ++f;
+          o.first = f;
           if (f < a1) take(best[f], bestAt[f], second[f]);
         } else {
           for (std::size_t a = a0; a < a1; ++a)
