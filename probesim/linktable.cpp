@@ -356,30 +356,65 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
       xs.push_back(targets[t].first), gs.push_back(static_cast<std::int32_t>(t));
   gs.push_back(static_cast<std::int32_t>(nJ));
   const std::size_t G = xs.size();
-  // A lower bound of the tree time from any source's start node to a node: the distance to the
-  // box of those nodes at the least time per unit of length, taken a little lower than computed.
-  // A node whose value plus this bound reaches B (a little raised) lies on no path from a source
-  // below its bound, so the search does not go on from it; the values below the bounds do not
-  // change. Compared on squares: the time left squared against the squared distance times the
-  // squared least time per unit of length.
+  // A lower bound of the time from the sources' start nodes to every node: one search forward
+  // from all of them at once over every link, values below B (a little raised), that does not go on
+  // from a node that cannot reach a target's start node in time by the straight-line distance to
+  // the box of those nodes at the least time per unit of length (compared on squares). No tree's
+  // time from a source to a node is below it, so a node whose value in a tree search plus this
+  // bound (both taken a little lower, B a little higher) reaches B lies on no path from a source
+  // below its bound: the tree searches do not go on from it, and the values below the bounds do not
+  // change.
   double bx0 = kInf, bx1 = -kInf, by0 = kInf, by1 = -kInf;
-  const bool pruned = slowness_ > 0 && !x_.empty() && B > 0 && !std::isinf(B);
-  if (pruned)
-    for (std::size_t a = 0; a < nI; ++a) {
-      const std::int32_t s = from_[I[a]];
-      bx0 = std::min(bx0, x_[s]), bx1 = std::max(bx1, x_[s]);
-      by0 = std::min(by0, y_[s]), by1 = std::max(by1, y_[s]);
+  const bool boxed = slowness_ > 0 && !x_.empty() && B > 0 && !std::isinf(B);
+  if (boxed)
+    for (const std::int32_t x : xs) {
+      bx0 = std::min(bx0, x_[x]), bx1 = std::max(bx1, x_[x]);
+      by0 = std::min(by0, y_[x]), by1 = std::max(by1, y_[x]);
     }
   const double slow = slowness_ * (1 - 1e-9), slow2 = slow * slow, Bp = B * (1 + 1e-9);
-  auto boxDistance2 = [&](std::int32_t w) {
+  auto farFromTargets = [&](std::int32_t w, double dw) {
+    const double left = Bp - dw;
+    if (!(left > 0)) return true;
     const double dx = std::max({0.0, bx0 - x_[w], x_[w] - bx1});
     const double dy = std::max({0.0, by0 - y_[w], y_[w] - by1});
-    return (dx * dx + dy * dy) * slow2;
+    return (dx * dx + dy * dy) * slow2 >= left * left;
   };
-  auto farFromSources = [&](double d2, double dw) {
-    const double left = Bp - dw;
-    return !(left > 0) || d2 >= left * left;
-  };
+  thread_local Scratch fwd;
+  thread_local std::vector<std::pair<double, std::int32_t>> fheap;
+  fwd.begin(N_);
+  fheap.clear();
+  for (std::size_t a = 0; a < nI; ++a) {
+    const std::int32_t s = from_[I[a]];
+    if (fwd.seen(s)) continue;
+    fwd.mark(s);
+    fwd.d[s] = 0;
+    fheap.push_back({0.0, s});
+  }
+  std::make_heap(fheap.begin(), fheap.end(), std::greater<>());
+  while (!fheap.empty()) {
+    std::pop_heap(fheap.begin(), fheap.end(), std::greater<>());
+    const auto [dz, z] = fheap.back();
+    fheap.pop_back();
+    if (dz != fwd.d[z]) continue;
+    if (boxed && farFromTargets(z, dz)) continue;
+    for (std::int32_t e = outStart_[z]; e < outStart_[z + 1]; ++e) {
+      const std::int32_t l = outLinks_[e];
+      const std::int32_t w = to_[l];
+      const double c = dz + tt_[l];
+      if (!(c < Bp)) continue;
+      if (!fwd.seen(w)) {
+        fwd.mark(w);
+      } else if (!(fwd.d[w] > c)) {
+        continue;
+      }
+      fwd.d[w] = c;
+      fheap.push_back({c, w});
+      std::push_heap(fheap.begin(), fheap.end(), std::greater<>());
+    }
+  }
+  // The time left to a node from the sources, a little lower than computed; +Inf where no
+  // source arrives below B.
+  auto fromSources = [&](std::int32_t w) { return fwd.seen(w) ? fwd.d[w] * (1 - 1e-9) : kInf; };
   thread_local Scratch sc;     // the nodes the search has reached, with their slots
   thread_local Scratch reach;  // the nodes that reach one target node
   thread_local std::vector<std::int32_t> slot;
@@ -441,11 +476,12 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
       const std::int32_t z = queue.back().second;
       queue.pop_back();
       const std::size_t zs = static_cast<std::size_t>(slot[z]);
-      const double d2 = pruned ? boxDistance2(z) : 0;
+      const double lz = fromSources(z);
+      if (lz == kInf) continue;
       live.clear();
       for (std::int32_t g : grp) {
         const double dz = val[zs * G + static_cast<std::size_t>(g)];
-        if (dz == kInf || (pruned && farFromSources(d2, dz))) continue;
+        if (!(dz + lz < Bp)) continue;
         live.push_back(g);
       }
       if (live.empty()) continue;
