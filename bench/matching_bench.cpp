@@ -109,12 +109,14 @@ BENCHMARK(BM_Matchtrips)
 
 // The point matcher of one trip on one thread with the bounded table over the prepared network
 // (renumbered tables, link times, the table at the default poll period; not timed): every trip
-// whose reports spread at least `minrange`, with the reports matched per second and a fingerprint
+// whose reports spread at least `minrange` (argument 0), or the first 300 of them (a short run
+// to count instructions with callgrind), with the reports matched per second and a fingerprint
 // of the matches in the label (all digits, to compare two builds).
 void BM_PointMatcherOneThread(benchmark::State& state) {
   const Value& net = simulated();
   rt::Console::setSink([](std::string_view) {});
-  matchingbench::PointMatcherRun run(net, static_cast<std::size_t>(-1));
+  const std::size_t first = static_cast<std::size_t>(state.range(0));
+  matchingbench::PointMatcherRun run(net, first ? first : static_cast<std::size_t>(-1));
   matchingbench::PointMatcherRun::Result r;
   for (auto _ : state) r = run.matchAll();
   run.count(state, r);
@@ -122,7 +124,12 @@ void BM_PointMatcherOneThread(benchmark::State& state) {
   std::snprintf(label, sizeof label, "fingerprint %.17g", r.checksum);
   state.SetLabel(label);
 }
-BENCHMARK(BM_PointMatcherOneThread)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PointMatcherOneThread)
+    ->Arg(0)
+    ->Arg(300)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 
