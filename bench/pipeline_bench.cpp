@@ -13,6 +13,7 @@
 // benchmark runs its stage once and reports the peak resident size during the stage (peak_MB)
 // besides the time.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
@@ -47,6 +48,14 @@ using rt::Value;
 // In the smoke pass a 21 x 21 grid with 20 zones and 1,500 trips.
 const int kSide = benchsmoke::size(221, 21), kZones = benchsmoke::size(1000, 20);
 constexpr double kSpacing = 500;
+
+// CPU time of the whole process (every thread), in seconds.
+double processSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
 
 // Peak resident size since the last reset, in MB (Linux: VmHWM, reset through clear_refs).
 void resetPeak() {
@@ -320,7 +329,9 @@ void BM_Matching(benchmark::State& state, const char* method) {
           if (said.size() < 200) said.append(t);
           for (unsigned char c : t) said_hash = (said_hash ^ c) * 1099511628211ull;
         });
+        const double cpu0 = processSeconds();
         const Value trips = pelmora::matchtrips(simulated(), in, nationalAntennas());
+        s.counters["process_cpu_s"] = processSeconds() - cpu0;
         rt::Console::setSink([](std::string_view) {});
         double matched = 0, checksum = 0;
         for (std::size_t k = 1; k <= trips.numel(); ++k) {
