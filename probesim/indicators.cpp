@@ -16,6 +16,7 @@
 #include "probesim/estimation.h"
 #include "probesim/origintree.h"
 #include "probesim/records.h"
+#include "probesim/workspace_record.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/format.h"
@@ -415,6 +416,7 @@ rt::Value performance(const std::vector<std::string>& jobfiles, double verbose, 
     bar->update((static_cast<double>(k) + 0.5) / n);
     const rt::ValueList vars = load_cmp(jobfiles[k], {"ud", "batchcommand"}, 2);
     const rt::Value& ud = vars.at(0);
+    checkworkspace(ud, "Job file", jobfiles[k]);
     checkIndicatorRecord(ud, jobfiles[k]);
     records.push_back(performance1(ud.field("network"), rt::fileparts(jobfiles[k]).name,
                                    ud.field("siminput"), mode));
