@@ -44,12 +44,25 @@ void banner(const Value& C) {
 }
 
 // The update trees, the full redraw and the window shown.
-void showWorkspace(gfx::Handle hwin) {
+void showWorkspace(gfx::Handle hwin, bool recovered) {
   gfx::setappdata(hwin, "GUIstrctSetting", settings2probe());
   gfx::setappdata(hwin, "GUIstrctData", data2probe());
   const Value u = gfx::get(hwin, "UserData");
-  probeshow(u.field("ud").field("data"), Value("all"));
+  if (recovered) {
+    // A workspace taken over from the autosave file is shown as "Open workspace" shows one: over
+    // the window of an empty workspace (so that its lists select as after an opening), then
+    // with the view fitted to it.
+    probeshow(emptyud(0), Value("all"));
+    showLoadedWorkspace(hwin);
+  } else {
+    probeshow(u.field("ud").field("data"), Value("all"));
+  }
   gfx::set(hwin, "Visible", Value("on"));
+}
+
+// Whether the workspace the start put into the window was taken over from the autosave file.
+bool recoveredAtStart(gfx::Handle hwin, const Value& C) {
+  return recoveredRecord(gfx::get(hwin, "UserData"), C);
 }
 
 }  // namespace
@@ -101,7 +114,7 @@ void viewer(const Value& C) {
     hwin = create_fig(C);
     rt::Globals::set("HPROBEMAINWIN", Value(hwin));
     try {
-      showWorkspace(hwin);
+      showWorkspace(hwin, recoveredAtStart(hwin, C));
     } catch (...) {
       // A start that fails leaves no window behind, and the autosave file stays for the next
       // start to take over: the window goes without its end-of-program steps.
@@ -123,7 +136,7 @@ void viewer(const Value& C) {
     // The new workspace has no file yet.
     gfx::set(hwin, "Name", Value("Pelmora"));
   }
-  showWorkspace(hwin);
+  showWorkspace(hwin, false);
 }
 
 }  // namespace pelmora

@@ -38,6 +38,10 @@ std::string workspaceDir(const Value& C) {
   return defaultpath(C.field("DEFAULTDIR").field("WORKSPACE").scalarValue());
 }
 
+std::string recoveredName(const Value& C) {
+  return workspaceDir(C) + "Recovered.mrf";
+}
+
 // The undo store of a main window record over a workspace record.
 Value workspaceStore(const Value& data, const std::string& backupfile, const Value& C) {
   return vokundoobj(
@@ -106,6 +110,11 @@ Value completeworkspace(const Value& ud, double stamp) {
   return copystructure(validate(ud), emptyud(stamp));
 }
 
+bool recoveredRecord(const Value& u, const Value& C) {
+  return u.isStruct() && u.isField("currentfilename") &&
+         u.field("currentfilename").toString() == recoveredName(C);
+}
+
 Value emptyu(const Value& C) {
   const std::string autosave = C.field("autosave").toString();
   const std::string autosavePath = fs::current_path().string() + separator() + autosave;
@@ -113,7 +122,7 @@ Value emptyu(const Value& C) {
 
   warnAndWait("Previous session was not properly saved");
   rt::Globals::set("timeofcommit", Value(0));
-  const std::string currentfilename = workspaceDir(C) + "Recovered.mrf";
+  const std::string currentfilename = recoveredName(C);
   Value data;
   try {
     data = load_cmp(autosave, "data");

@@ -15,6 +15,9 @@ namespace pelmora {
 // saved". An autosave file that cannot be read is renamed aside (never deleted), the user is
 // told both names, and a new workspace is started.
 rt::Value emptyu(const rt::Value& C);
+// Whether main window record `u` holds the workspace emptyu took over from the autosave file
+// (its file name is the recovered workspace's).
+bool recoveredRecord(const rt::Value& u, const rt::Value& C);
 // An empty workspace record whose `timeofchange` is `stamp`.
 rt::Value emptyud(double stamp);
 // The template record of a kind; only "contour" exists (`linedata`, `name`, `ID`).

@@ -136,9 +136,14 @@ void load_data(int mode) {
 
   const gfx::Handle hwin = mainWindowOrRaise();
   gfx::set(hwin, "UserData", u);
-  setTitle(hwin, u.field("currentfilename").toString());
-  probeshow(store.field("data"), Value("all"));
+  showLoadedWorkspace(hwin);
+}
 
+void showLoadedWorkspace(gfx::Handle hwin) {
+  const Value u = gfx::get(hwin, "UserData");
+  setTitle(hwin, u.field("currentfilename").toString());
+  probeshow(u.field("ud").field("data"), Value("all"));
+  // The view fitted to the workspace, with a fresh zoom history.
   const auto axes = gfx::findByTag("KAART", hwin, true);
   if (!axes.empty() && rt::Registry::has("zoomtool")) {
     rt::Registry::feval("zoomtool", {Value(3.1), Value("axes"), Value(axes.front())}, 0);

@@ -17,6 +17,9 @@ namespace pelmora {
 // mode: 1 workspace file, 3 job file, 4 national model, 5 study area Rotterdam, 6 study area
 // Breda-Tilburg.
 void load_data(int mode);
+// Shows the workspace record just put into the main window `hwin` as an opened workspace is
+// shown: its file name in the title, every part of the window redrawn, the map fitted to it.
+void showLoadedWorkspace(gfx::Handle hwin);
 // 1 once a file was written, 0 when the dialog was cancelled (or there was nothing to save).
 int save_data();
 // 0 nothing to save, 1 saved, 2 "No", -1 cancel: the caller must not replace the workspace or
