@@ -114,9 +114,9 @@ void plotpatches(const Value& layer, gfx::Handle hax, const double xlim[2], cons
   if (!dxfdata.isStruct() || dxfdata.isEmpty()) return;  // a layer without geometry
   const Value& p = layer.field("props");
   if (!p.isStruct() || p.numel() != 1) throw rt::Error("A background-map layer has no style");
-  const Value& patches = groupsOf(dxfdata, "multipatch");
-  for (std::size_t k = 0; !patches.isEmpty() && k < patches.numel(); ++k) {
-    const GroupView g(patches, k);
+  const GroupArrayView patches(groupsOf(dxfdata, "multipatch"));
+  for (std::size_t k = 0; k < patches.size(); ++k) {
+    const GroupView g = patches.at(k);
     const std::vector<std::size_t> cols = visibleColumns(g, xlim, ylim);
     if (cols.empty()) continue;
     const Value xd = columns(g, true, cols, false);
@@ -149,9 +149,9 @@ void plotpatches(const Value& layer, gfx::Handle hax, const double xlim[2], cons
                 Value("ZData"),
                 zd});
   }
-  const Value& lines = groupsOf(dxfdata, "multiline");
-  for (std::size_t k = 0; !lines.isEmpty() && k < lines.numel(); ++k) {
-    const GroupView g(lines, k);
+  const GroupArrayView lines(groupsOf(dxfdata, "multiline"));
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const GroupView g = lines.at(k);
     const std::vector<std::size_t> cols = visibleColumns(g, xlim, ylim);
     if (cols.empty()) continue;
     const Value xd = columns(g, true, cols, true);

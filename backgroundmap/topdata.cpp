@@ -82,12 +82,13 @@ Value checkGroups(const Value& groups, const std::string& name, const std::strin
   const std::string w = (where.empty() ? "" : where + ", ") + name;
   if (!groups.isStruct()) invalid(w, "not an array of groups");
   needFields(groups, kGroupFields, w);
+  const GroupArrayView view(groups);
   std::size_t prevL = 2;
-  for (std::size_t k = 1; k <= groups.numel(); ++k) {
+  for (std::size_t k = 1; k <= view.size(); ++k) {
     const std::string gw = w + " group " + std::to_string(k);
-    const std::string problem = GroupView::problem(groups, k - 1);
+    const std::string problem = view.problem(k - 1);
     if (!problem.empty()) invalid(gw, problem);
-    const GroupView v(groups, k - 1);
+    const GroupView v = view.at(k - 1);
     const std::size_t L = v.points();
     if (L <= 2) invalid(gw, "polylines of " + std::to_string(L) + " points");
     if (L <= prevL) invalid(gw, "groups are not in ascending vertex count");
@@ -182,35 +183,51 @@ Value checkTop(const Value& t) {
 
 }  // namespace
 
-std::string GroupView::problem(const Value& groups, std::size_t k) {
-  if (!groups.isStruct() || k >= groups.numel()) return "not an array of groups";
+std::string GroupArrayView::problem(const Value& groups) {
+  if (groups.isEmpty()) return "";
+  if (!groups.isStruct()) return "not an array of groups";
   for (const std::string& f : kGroupFields)
     if (!groups.isField(f)) return "field " + f + " is missing";
-  const Value& x = groups.field("xdata", k + 1);
-  const Value& y = groups.field("ydata", k + 1);
+  return "";
+}
+
+GroupArrayView::GroupArrayView(const Value& groups) : groups_(groups) {
+  const std::string p = problem(groups);
+  if (!p.empty()) throw rt::Error("Background-map groups: " + p);
+  if (groups.isEmpty()) return;
+  n_ = groups.numel();
+  for (std::size_t f = 0; f < kGroupFields.size(); ++f)
+    field_[f] = static_cast<std::size_t>(groups.fieldIndex(kGroupFields[f]));
+}
+
+std::string GroupArrayView::problem(std::size_t k) const {
+  if (k >= n_) return "no group " + std::to_string(k + 1);
+  const Value& x = groups_.fieldAt0(k, field_[0]);
+  const Value& y = groups_.fieldAt0(k, field_[1]);
   if (x.classId() != rt::ClassId::Int32 || y.classId() != rt::ClassId::Int32)
     return "xdata and ydata are not int32 matrices";
   if (x.ndims() != 2 || x.dims() != y.dims()) return "xdata and ydata differ in size";
   const std::size_t n = x.cols();
-  for (const char* name : {"minx", "maxx", "miny", "maxy"}) {
-    const Value& b = groups.field(name, k + 1);
+  for (std::size_t f = 2; f < 6; ++f) {
+    const Value& b = groups_.fieldAt0(k, field_[f]);
     if (b.classId() != rt::ClassId::Int32 || b.ndims() != 2 || b.numel() != n ||
         (n > 0 && !b.isVector()))
-      return std::string(name) + " is not an int32 row of " + std::to_string(n) + " elements";
+      return kGroupFields[f] + " is not an int32 row of " + std::to_string(n) + " elements";
   }
   return "";
 }
 
-GroupView::GroupView(const Value& groups, std::size_t k) {
-  const std::string p = problem(groups, k);
+GroupView GroupArrayView::at(std::size_t k) const {
+  const std::string p = problem(k);
   if (!p.empty()) throw rt::Error("Background-map group " + std::to_string(k + 1) + ": " + p);
-  for (std::size_t f = 0; f < kGroupFields.size(); ++f)
-    keep_[f] = groups.field(kGroupFields[f], k + 1);
-  L_ = keep_[0].rows();
-  n_ = keep_[0].cols();
-  x_ = keep_[0].data<std::int32_t>();
-  y_ = keep_[1].data<std::int32_t>();
-  for (int b = 0; b < 4; ++b) b_[b] = keep_[2 + b].data<std::int32_t>();
+  GroupView v;
+  const Value& x = groups_.fieldAt0(k, field_[0]);
+  v.L_ = x.rows();
+  v.n_ = x.cols();
+  v.x_ = x.data<std::int32_t>();
+  v.y_ = groups_.fieldAt0(k, field_[1]).data<std::int32_t>();
+  for (int b = 0; b < 4; ++b) v.b_[b] = groups_.fieldAt0(k, field_[2 + b]).data<std::int32_t>();
+  return v;
 }
 
 Value NLstrings() {

@@ -22,15 +22,10 @@
 
 namespace pelmora {
 
-// A checked view of element k (0-based) of a group array: the vertex count L, the polyline
-// count n and the six columns as int32 spans. The constructor raises (with problem()'s text)
-// unless xdata and ydata are int32 matrices of one size and the four bounds int32 rows of n
-// elements; it does not look at the values, so a view costs nothing per vertex.
+// One group of a group array as a checked view: the vertex count L, the polyline count n and
+// the six columns as int32 spans. Made by GroupArrayView, valid while that view lives.
 class GroupView {
  public:
-  GroupView(const rt::Value& groups, std::size_t k);
-  // What is wrong with the shape of element k of `groups`, or "" when a view can be made.
-  static std::string problem(const rt::Value& groups, std::size_t k);
   std::size_t points() const { return L_; }
   std::size_t polylines() const { return n_; }
   // Column j (0-based) of xdata or ydata: the L vertices of polyline j.
@@ -42,11 +37,31 @@ class GroupView {
   std::span<const std::int32_t> maxy() const { return {b_[3], n_}; }
 
  private:
-  rt::Value keep_[6];  // the fields viewed, so the spans outlive a temporary array
+  friend class GroupArrayView;
   std::size_t L_ = 0, n_ = 0;
   const std::int32_t* x_ = nullptr;
   const std::int32_t* y_ = nullptr;
   const std::int32_t* b_[4] = {nullptr, nullptr, nullptr, nullptr};
+};
+
+// A checked view of a group array ([] is an array of no groups). The constructor raises unless
+// the array is a structure array with the six fields; at(k) raises (with problem(k)'s text)
+// unless xdata and ydata of group k are int32 matrices of one size and its four bounds int32
+// rows of n elements. Only shapes are checked, not values, so a view costs nothing per vertex.
+class GroupArrayView {
+ public:
+  explicit GroupArrayView(const rt::Value& groups);
+  // What is wrong with the array as a whole, or "".
+  static std::string problem(const rt::Value& groups);
+  std::size_t size() const { return n_; }
+  // What is wrong with the shape of group k (0-based), or "".
+  std::string problem(std::size_t k) const;
+  GroupView at(std::size_t k) const;
+
+ private:
+  rt::Value groups_;  // kept, so that the views' spans stay valid
+  std::size_t n_ = 0;
+  std::size_t field_[6] = {0, 0, 0, 0, 0, 0};  // xdata, ydata, minx, maxx, miny, maxy
 };
 
 // The texts of the background-map setup window by key: its window, lists, details, layer
