@@ -4,14 +4,17 @@
 #include <matio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -30,32 +33,8 @@ namespace rt {
 
 namespace {
 
-// ---- matio handles -----------------------------------------------------------------------------
-
-struct VarFree {
-  void operator()(matvar_t* v) const { Mat_VarFree(v); }
-};
-using VarPtr = std::unique_ptr<matvar_t, VarFree>;
-
-struct MatClose {
-  void operator()(mat_t* m) const { Mat_Close(m); }
-};
-using MatPtr = std::unique_ptr<mat_t, MatClose>;
-
-// The library reports its complaints through a log function; they must not reach the console
-// (the errors raised here say what went wrong in the system's words).
-void quietLog(int, char*) {}
-
-void initLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { Mat_LogInitFunc("pelmora", quietLog); });
-}
-
-// Serialises calls into the library, whose logging state is global.
-std::mutex& libraryMutex() {
-  static std::mutex m;
-  return m;
-}
+// The library's header is used for the codes of the array classes and data types only: files are
+// written and read by the code below.
 
 // What a file of this system may hold: the reader refuses, and the writer will not write,
 // anything beyond these limits.
@@ -134,6 +113,8 @@ void checkStorable(const Value& v, const std::string& where, int depth = 0) {
   if (v.dims().toVector().size() > Limits::rank)
     throw Error("Variable " + where + " has more than " + std::to_string(Limits::rank) +
                 " dimensions and cannot be stored in a MAT-file.");
+  if (v.isFunction())
+    throw Error("Cannot save the function reference in variable " + where + " to a MAT-file.");
   if (v.isCell()) {
     for (std::size_t i = 0; i < v.numel(); ++i) checkStorable(v.cellAt0(i), where, depth + 1);
   } else if (v.isStruct()) {
@@ -150,73 +131,295 @@ void checkStorable(const Value& v, const std::string& where, int depth = 0) {
   }
 }
 
-// Converts a Value into a new matio variable. `where` names the variable for messages.
-VarPtr toMat(const Value& v, const char* name, const std::string& where) {
-  std::vector<std::size_t> dims = v.dims().toVector();
-  const int rank = static_cast<int>(dims.size());
-  const std::size_t n = v.numel();
-  VarPtr out;
+// ---- the version-5 writer -------------------------------------------------------------------
+//
+// Each variable is one compressed element (miCOMPRESSED) holding a zlib stream of its array
+// element (miMATRIX), laid out as the library writes it: array flags, dimensions, name (small
+// form up to four characters, an empty name in cells and structs), then the data of the class,
+// every data element padded to 8 bytes. The stream is written from the values' own buffers;
+// numeric arrays of kFastBytes or more are deflated at level 1, everything else at the default
+// level: a zlib stream may change its level between blocks, and any reader inflates it alike.
+
+constexpr std::uint32_t kMatrix = 14, kCompressed = 15, kTypeInt8 = 1, kTypeUInt8 = 2,
+                        kTypeInt32 = 5, kTypeUInt32 = 6;
+constexpr std::uint32_t kFlagLogical = 0x0200;
+constexpr std::size_t kFastBytes = std::size_t{1} << 20;
+
+std::size_t pad8(std::size_t n) {
+  return (n + 7) / 8 * 8;
+}
+
+// The element class and data type of a dense class.
+std::uint32_t classCode(ClassId c) {
   DenseKind k{};
-  if (denseKind(v.classId(), k)) {
-    void* data = n ? const_cast<std::uint8_t*>(v.data<std::uint8_t>()) : nullptr;
-    int opt = v.isLogical() ? MAT_F_LOGICAL : 0;
-    out.reset(Mat_VarCreate(name, k.cls, k.type, rank, dims.data(), data, opt));
+  if (denseKind(c, k)) return static_cast<std::uint32_t>(k.cls);
+  if (c == ClassId::Cell) return MAT_C_CELL;
+  if (c == ClassId::Struct) return MAT_C_STRUCT;
+  return MAT_C_SPARSE;
+}
+
+// The longest field name plus its terminating zero, raised until the names fill 8-byte units.
+std::size_t fieldNameSlot(const std::vector<std::string>& names) {
+  std::size_t slot = 0;
+  for (const std::string& n : names) slot = std::max(slot, n.size());
+  ++slot;
+  while (names.size() * slot % 8 != 0) ++slot;
+  return slot;
+}
+
+// Bytes of a value's array element after its 8-byte tag.
+std::uint64_t arrayBytes(const Value& v, std::size_t nameLength) {
+  const std::size_t rank = v.dims().toVector().size();
+  std::uint64_t b = 16 + 8 + pad8(4 * rank) + (nameLength <= 4 ? 8 : 8 + pad8(nameLength));
+  const std::size_t n = v.numel();
+  if (v.isDenseNumberLike()) {
+    b += 8 + pad8(n * elementSize(v.classId()));
   } else if (v.isCell()) {
-    std::vector<VarPtr> items(n);
-    for (std::size_t i = 0; i < n; ++i) items[i] = toMat(v.cellAt0(i), nullptr, where);
-    std::vector<matvar_t*> raw(n);
-    for (std::size_t i = 0; i < n; ++i) raw[i] = items[i].get();
-    out.reset(Mat_VarCreate(name, MAT_C_CELL, MAT_T_CELL, rank, dims.data(),
-                            n ? raw.data() : nullptr, 0));
-    if (out)
-      for (auto& it : items) it.release();  // owned by the cell array now
+    for (std::size_t i = 0; i < n; ++i) b += 8 + arrayBytes(v.cellAt0(i), 0);
   } else if (v.isStruct()) {
     const auto& names = v.fieldNames();
-    const std::size_t nf = names.size();
-    std::vector<const char*> fn(nf + 1, nullptr);  // null-terminated list of names
-    for (std::size_t f = 0; f < nf; ++f) fn[f] = names[f].c_str();
-    out.reset(Mat_VarCreateStruct2(name, rank, dims.data(), fn.data()));
-    if (!out) throw Error("Cannot store variable " + where + " in a MAT-file.");
-    for (std::size_t e = 0; e < n; ++e) {
-      for (std::size_t f = 0; f < nf; ++f) {
-        VarPtr fv = toMat(v.fieldAt0(e, f), nullptr, where);
-        // The struct takes ownership of the field value (it frees it with the struct) and
-        // hands back the value it replaces, none for a new struct.
-        Mat_VarFree(Mat_VarSetStructFieldByIndex(out.get(), f, e, fv.release()));
+    if (names.empty()) {
+      b += 16;
+    } else {
+      b += 16 + names.size() * fieldNameSlot(names);
+      for (std::size_t e = 0; e < n; ++e)
+        for (std::size_t f = 0; f < names.size(); ++f) b += 8 + arrayBytes(v.fieldAt0(e, f), 0);
+    }
+  } else {  // sparse
+    const SparseData& s = v.sparseData();
+    b += 8 + pad8(4 * s.ir.size()) + 8 + pad8(4 * s.jc.size()) + 8 +
+         pad8(s.ir.size() * (s.logical ? 1 : 8));
+  }
+  return b;
+}
+
+// Writes the compressed elements into an open file; `fail` records the reason of a failed write
+// (errno) and stops further writes.
+class CompressedWriter {
+ public:
+  CompressedWriter(int fd, int& reason) : fd_(fd), reason_(reason), out_(kOut) {}
+  ~CompressedWriter() {
+    if (open_) deflateEnd(&z_);
+  }
+  CompressedWriter(const CompressedWriter&) = delete;
+  CompressedWriter& operator=(const CompressedWriter&) = delete;
+
+  void raw(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    while (n > 0 && !reason_) {
+      const ssize_t w = ::write(fd_, b, n);
+      if (w <= 0) {
+        reason_ = w < 0 && errno ? errno : EIO;
+        return;
+      }
+      b += w;
+      n -= static_cast<std::size_t>(w);
+      at_ += static_cast<std::size_t>(w);
+    }
+  }
+
+  void variable(const std::string& name, const Value& v) {
+    const std::uint64_t bytes = arrayBytes(v, name.size());
+    if (bytes > std::numeric_limits<std::uint32_t>::max())
+      throw Error("Variable " + name + " is too large to store in a MAT-file.");
+    const std::size_t tagAt = at_;
+    const std::uint32_t tag[2] = {kCompressed, 0};
+    raw(tag, 8);
+    begin();
+    const std::uint32_t head[2] = {kMatrix, static_cast<std::uint32_t>(bytes)};
+    put(head, 8);
+    array(v, name);
+    finish();
+    if (reason_) return;
+    const std::size_t compressed = at_ - tagAt - 8;
+    if (compressed > std::numeric_limits<std::uint32_t>::max())
+      throw Error("Variable " + name + " is too large to store in a MAT-file.");
+    const std::uint32_t size = static_cast<std::uint32_t>(compressed);
+    if (::pwrite(fd_, &size, 4, static_cast<off_t>(tagAt + 4)) != 4) reason_ = errno ? errno : EIO;
+  }
+
+ private:
+  static constexpr std::size_t kOut = std::size_t{1} << 20, kPending = 64 * 1024;
+
+  void begin() {
+    z_ = z_stream{};
+    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+    open_ = true;
+    level_ = Z_DEFAULT_COMPRESSION;
+    pending_.clear();
+  }
+
+  void finish() {
+    flushPending();
+    run(nullptr, 0, Z_FINISH);
+    deflateEnd(&z_);
+    open_ = false;
+  }
+
+  // Deflates `n` bytes with `flush`, writing the output as it fills.
+  void run(const std::uint8_t* p, std::size_t n, int flush) {
+    z_.next_in = const_cast<Bytef*>(p);
+    std::size_t left = n;
+    for (;;) {
+      const uInt chunk = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+      z_.next_in = const_cast<Bytef*>(p + (n - left));
+      z_.avail_in = chunk;
+      const bool last = left == chunk;
+      int r;
+      do {
+        z_.next_out = out_.data();
+        z_.avail_out = static_cast<uInt>(out_.size());
+        r = deflate(&z_, last ? flush : Z_NO_FLUSH);
+        if (r == Z_STREAM_ERROR) throw Error("The MAT-file compression failed.");
+        raw(out_.data(), out_.size() - z_.avail_out);
+      } while (z_.avail_out == 0 || (last && flush == Z_FINISH && r != Z_STREAM_END));
+      left -= chunk - z_.avail_in;
+      if (last && z_.avail_in == 0) return;
+    }
+  }
+
+  void setLevel(int level) {
+    if (level == level_) return;
+    flushPending();
+    for (;;) {
+      z_.next_out = out_.data();
+      z_.avail_out = static_cast<uInt>(out_.size());
+      const int r = deflateParams(&z_, level, Z_DEFAULT_STRATEGY);
+      raw(out_.data(), out_.size() - z_.avail_out);
+      if (r == Z_OK) break;
+      if (r != Z_BUF_ERROR) throw Error("The MAT-file compression failed.");
+    }
+    level_ = level;
+  }
+
+  void flushPending() {
+    if (pending_.empty()) return;
+    run(pending_.data(), pending_.size(), Z_NO_FLUSH);
+    pending_.clear();
+  }
+
+  void put(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    pending_.insert(pending_.end(), b, b + n);
+    if (pending_.size() >= kPending) flushPending();
+  }
+  void put32(std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t w[2] = {a, b};
+    put(w, 8);
+  }
+  void zeros(std::size_t n) {
+    static constexpr std::uint8_t z[8] = {};
+    put(z, n);
+  }
+
+  // A data element: its tag, the bytes, zeros to the next 8-byte boundary.
+  void data(std::uint32_t type, const void* p, std::size_t bytes) {
+    put32(type, static_cast<std::uint32_t>(bytes));
+    if (bytes == 0) return;
+    if (bytes >= kFastBytes) {
+      setLevel(1);
+      flushPending();
+      run(static_cast<const std::uint8_t*>(p), bytes, Z_NO_FLUSH);
+      setLevel(Z_DEFAULT_COMPRESSION);
+    } else {
+      put(p, bytes);
+    }
+    zeros(pad8(bytes) - bytes);
+  }
+
+  void array(const Value& v, const std::string& name) {
+    const std::vector<std::size_t> dims = v.dims().toVector();
+    std::uint32_t flags = classCode(v.classId());
+    if (v.isLogical() || (v.isSparse() && v.sparseData().logical)) flags |= kFlagLogical;
+    const std::uint32_t nzmax =
+        v.isSparse() ? static_cast<std::uint32_t>(v.sparseData().ir.size()) : 0;
+    put32(kTypeUInt32, 8);
+    put32(flags, nzmax);
+    put32(kTypeInt32, static_cast<std::uint32_t>(4 * dims.size()));
+    for (std::size_t d : dims) {
+      const auto d32 = static_cast<std::uint32_t>(d);
+      put(&d32, 4);
+    }
+    zeros(pad8(4 * dims.size()) - 4 * dims.size());
+    if (name.size() <= 4) {
+      std::uint8_t small[8] = {};
+      const std::uint32_t w = static_cast<std::uint32_t>(name.size()) << 16 | kTypeInt8;
+      std::memcpy(small, &w, 4);
+      std::memcpy(small + 4, name.data(), name.size());
+      put(small, 8);
+    } else {
+      put32(kTypeInt8, static_cast<std::uint32_t>(name.size()));
+      put(name.data(), name.size());
+      zeros(pad8(name.size()) - name.size());
+    }
+    const std::size_t n = v.numel();
+    DenseKind k{};
+    if (denseKind(v.classId(), k)) {
+      data(static_cast<std::uint32_t>(k.type), n ? v.data<std::uint8_t>() : nullptr,
+           n * elementSize(v.classId()));
+    } else if (v.isCell()) {
+      for (std::size_t i = 0; i < n; ++i) element(v.cellAt0(i));
+    } else if (v.isStruct()) {
+      const auto& names = v.fieldNames();
+      const std::size_t slot = names.empty() ? 1 : fieldNameSlot(names);
+      put32(4u << 16 | kTypeInt32, static_cast<std::uint32_t>(slot));
+      put32(kTypeInt8, static_cast<std::uint32_t>(names.size() * slot));
+      for (const std::string& f : names) {
+        put(f.data(), f.size());
+        for (std::size_t z = f.size(); z < slot; z += 8) zeros(std::min<std::size_t>(8, slot - z));
+      }
+      for (std::size_t e = 0; e < n; ++e)
+        for (std::size_t f = 0; f < names.size(); ++f) element(v.fieldAt0(e, f));
+    } else {
+      const SparseData& s = v.sparseData();
+      constexpr std::size_t kMax = std::numeric_limits<std::uint32_t>::max();
+      if (s.ir.size() >= kMax || s.rows >= kMax || s.cols >= kMax)
+        throw Error("A sparse array is too large to store in a MAT-file.");
+      std::vector<std::uint32_t> ir(s.ir.begin(), s.ir.end()), jc(s.jc.begin(), s.jc.end());
+      data(kTypeUInt32, ir.data(), 4 * ir.size());
+      data(kTypeUInt32, jc.data(), 4 * jc.size());
+      if (s.logical) {
+        std::vector<std::uint8_t> flagsOf(s.pr.size());
+        for (std::size_t i = 0; i < s.pr.size(); ++i) flagsOf[i] = s.pr[i] != 0 ? 1 : 0;
+        data(kTypeUInt8, flagsOf.data(), flagsOf.size());
+      } else {
+        data(static_cast<std::uint32_t>(MAT_T_DOUBLE), s.pr.data(), 8 * s.pr.size());
       }
     }
-  } else if (v.isSparse()) {
-    const SparseData& s = v.sparseData();
-    const std::size_t nnz = s.ir.size();
-    constexpr std::size_t kMax = std::numeric_limits<mat_uint32_t>::max();
-    if (nnz >= kMax || s.rows >= kMax || s.cols >= kMax)
-      throw Error("Variable " + where + " is too large to store in a MAT-file.");
-    std::vector<mat_uint32_t> ir(s.ir.begin(), s.ir.end());
-    std::vector<mat_uint32_t> jc(s.jc.begin(), s.jc.end());
-    std::vector<std::uint8_t> flags;
-    mat_sparse_t sp{};
-    sp.nzmax = static_cast<mat_uint32_t>(nnz);
-    sp.nir = static_cast<mat_uint32_t>(nnz);
-    sp.ir = ir.data();
-    sp.njc = static_cast<mat_uint32_t>(jc.size());
-    sp.jc = jc.data();
-    sp.ndata = static_cast<mat_uint32_t>(nnz);
-    matio_types type = MAT_T_DOUBLE;
-    if (s.logical) {
-      flags.resize(nnz);
-      for (std::size_t i = 0; i < nnz; ++i) flags[i] = s.pr[i] != 0 ? 1 : 0;
-      sp.data = flags.data();
-      type = MAT_T_UINT8;
-    } else {
-      sp.data = const_cast<double*>(s.pr.data());
-    }
-    out.reset(Mat_VarCreate(name, MAT_C_SPARSE, type, 2, dims.data(), &sp,
-                            s.logical ? MAT_F_LOGICAL : 0));
-  } else if (v.isFunction()) {
-    throw Error("Cannot save the function reference in variable " + where + " to a MAT-file.");
   }
-  if (!out) throw Error("Cannot store variable " + where + " in a MAT-file.");
-  return out;
+
+  // An unnamed array inside a cell or struct, with its own tag.
+  void element(const Value& v) {
+    put32(kMatrix, static_cast<std::uint32_t>(arrayBytes(v, 0)));
+    array(v, std::string());
+  }
+
+  int fd_;
+  int& reason_;
+  z_stream z_{};
+  bool open_ = false;
+  int level_ = Z_DEFAULT_COMPRESSION;
+  std::vector<std::uint8_t> out_, pending_;
+  std::size_t at_ = 0;
+};
+
+// The 128-byte header: descriptive text, no subsystem data, version 0x0100, native byte order.
+std::array<char, 128> fileHeader() {
+  std::array<char, 128> h;
+  h.fill(' ');
+  const std::time_t now = std::time(nullptr);
+  char date[64] = "";
+  std::tm tm{};
+  if (localtime_r(&now, &tm)) std::strftime(date, sizeof date, "%a %b %e %H:%M:%S %Y", &tm);
+  const std::string text =
+      std::string("MATLAB 5.0 MAT-file, Platform: GLNXA64, Created on: ") + date;
+  std::memcpy(h.data(), text.data(), std::min<std::size_t>(text.size(), 116));
+  std::memset(h.data() + 116, 0, 8);
+  const std::uint16_t version = 0x0100;
+  std::memcpy(h.data() + 124, &version, 2);
+  h[126] = 'I';
+  h[127] = 'M';
+  return h;
 }
 
 // ---- reading -----------------------------------------------------------------------------------
@@ -732,7 +935,7 @@ bool checkHeader(const std::vector<std::uint8_t>& f, const std::string& path) {
 // A top-level variable: its element, uncompressed when it was stored compressed.
 struct TopVar {
   Element elem;  // miMATRIX or miCOMPRESSED
-  std::vector<std::uint8_t> inflated;
+  Bytes inflated;
 };
 
 // Decodes one top-level element into `out`; `want` filters by name (null: all); `namesOnly`
@@ -743,14 +946,14 @@ void decodeTop(const Element& t, bool swap, const std::string& path,
   Decoder dec(swap);
   std::string name;
   try {
-    std::vector<std::uint8_t> inflated;
+    Bytes inflated;
     Element e = t;
     const bool headerOnly = namesOnly || want;
     bool trailing = false;  // bytes after the compressed stream, reported once the name is known
     if (t.type == miCOMPRESSED) {
       std::span<const std::uint8_t> in(t.data, t.bytes);
       // Tag first, to learn the size the variable claims.
-      std::vector<std::uint8_t> tag = inflateZlib(in, 8, true);
+      const Bytes tag = inflateZlib(in, 8, true);
       if (tag.size() < 8) throw Damaged{"is cut short"};
       Cursor tc(tag.data(), 8, swap);
       const std::size_t claimed = tc.u32(tag.data() + 4);
@@ -976,25 +1179,23 @@ void saveMat(const std::string& path, const NamedValues& vars) {
     if (!seen.insert(name).second) throw Error("Variable " + name + " is named twice.");
     checkStorable(value, name);
   }
-  initLibrary();
-  std::lock_guard lock(libraryMutex());
   atomicReplace(path, [&](const std::string& tmp) {
-    // The library does not report every failed write: the reason of the first failure is kept,
-    // and the written file is walked afterwards to see that every variable is there whole.
+    // The reason of the first failed write is kept, and the written file is walked afterwards to
+    // see that every variable is there whole.
     int reason = 0;
-    const auto failed = [&] {
-      if (!reason) reason = errno ? errno : EIO;
-    };
-    errno = 0;
-    MatPtr mat(Mat_CreateVer(tmp.c_str(), nullptr, MAT_FT_MAT5));
-    if (!mat) failed();
-    for (std::size_t k = 0; mat && !reason && k < vars.size(); ++k) {
-      VarPtr m = toMat(vars[k].second, vars[k].first.c_str(), vars[k].first);
-      errno = 0;
-      if (Mat_VarWrite(mat.get(), m.get(), MAT_COMPRESSION_ZLIB) != 0) failed();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+      reason = errno ? errno : EIO;
+    } else {
+      {
+        CompressedWriter w(fd, reason);
+        const std::array<char, 128> header = fileHeader();
+        w.raw(header.data(), header.size());
+        for (std::size_t k = 0; !reason && k < vars.size(); ++k)
+          w.variable(vars[k].first, vars[k].second);
+      }
+      if (::close(fd) != 0 && !reason) reason = errno ? errno : EIO;
     }
-    errno = 0;
-    if (mat && Mat_Close(mat.release()) != 0) failed();
     if (!reason && !writtenWhole(tmp, vars.size())) reason = EIO;
     if (reason == EIO) reason = whyWritesFail(tmp);
     if (reason) throw Error("Cannot write file " + path + ": " + std::strerror(reason));

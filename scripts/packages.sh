@@ -1,7 +1,7 @@
 # Debian packages the build needs; sourced by the scripts in this folder.
 PELMORA_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libmatio-dev libeigen3-dev
+  libmatio-dev zlib1g-dev libeigen3-dev
   libsuitesparse-dev libopenblas-serial-dev
   qt6-base-dev qt6-svg-dev
   libgtest-dev libbenchmark-dev

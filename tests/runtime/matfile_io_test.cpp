@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <matio.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <memory>
 
 #include "kit/error_text.h"
 #include "kit/scratch.h"
@@ -149,6 +152,101 @@ Value workspaceRecord() {
                         {"emptyDouble", Value()}});
 }
 
+// ---- the library's own writer, the reference for the bytes of every element ------------------
+
+struct VarFree {
+  void operator()(matvar_t* v) const { Mat_VarFree(v); }
+};
+using VarPtr = std::unique_ptr<matvar_t, VarFree>;
+
+bool denseKind(ClassId c, matio_classes& cls, matio_types& type) {
+  static const std::map<ClassId, std::pair<matio_classes, matio_types>> kinds = {
+      {ClassId::Double, {MAT_C_DOUBLE, MAT_T_DOUBLE}},
+      {ClassId::Single, {MAT_C_SINGLE, MAT_T_SINGLE}},
+      {ClassId::Logical, {MAT_C_UINT8, MAT_T_UINT8}},
+      {ClassId::Char, {MAT_C_CHAR, MAT_T_UINT16}},
+      {ClassId::Int8, {MAT_C_INT8, MAT_T_INT8}},
+      {ClassId::UInt8, {MAT_C_UINT8, MAT_T_UINT8}},
+      {ClassId::Int16, {MAT_C_INT16, MAT_T_INT16}},
+      {ClassId::UInt16, {MAT_C_UINT16, MAT_T_UINT16}},
+      {ClassId::Int32, {MAT_C_INT32, MAT_T_INT32}},
+      {ClassId::UInt32, {MAT_C_UINT32, MAT_T_UINT32}},
+      {ClassId::Int64, {MAT_C_INT64, MAT_T_INT64}},
+      {ClassId::UInt64, {MAT_C_UINT64, MAT_T_UINT64}}};
+  auto it = kinds.find(c);
+  if (it == kinds.end()) return false;
+  cls = it->second.first;
+  type = it->second.second;
+  return true;
+}
+
+VarPtr libraryVar(const Value& v, const char* name) {
+  std::vector<std::size_t> dims = v.dims().toVector();
+  const int rank = static_cast<int>(dims.size());
+  const std::size_t n = v.numel();
+  matio_classes cls{};
+  matio_types type{};
+  VarPtr out;
+  if (denseKind(v.classId(), cls, type)) {
+    void* data = n ? const_cast<std::uint8_t*>(v.data<std::uint8_t>()) : nullptr;
+    out.reset(
+        Mat_VarCreate(name, cls, type, rank, dims.data(), data, v.isLogical() ? MAT_F_LOGICAL : 0));
+  } else if (v.isCell()) {
+    std::vector<matvar_t*> raw(n);
+    for (std::size_t i = 0; i < n; ++i) raw[i] = libraryVar(v.cellAt0(i), nullptr).release();
+    out.reset(Mat_VarCreate(name, MAT_C_CELL, MAT_T_CELL, rank, dims.data(),
+                            n ? raw.data() : nullptr, 0));
+  } else if (v.isStruct()) {
+    const auto& names = v.fieldNames();
+    std::vector<const char*> fn(names.size() + 1, nullptr);
+    for (std::size_t f = 0; f < names.size(); ++f) fn[f] = names[f].c_str();
+    out.reset(Mat_VarCreateStruct2(name, rank, dims.data(), fn.data()));
+    for (std::size_t e = 0; e < n; ++e)
+      for (std::size_t f = 0; f < names.size(); ++f)
+        Mat_VarFree(Mat_VarSetStructFieldByIndex(out.get(), f, e,
+                                                 libraryVar(v.fieldAt0(e, f), nullptr).release()));
+  } else {
+    const rt::SparseData& s = v.sparseData();
+    std::vector<mat_uint32_t> ir(s.ir.begin(), s.ir.end()), jc(s.jc.begin(), s.jc.end());
+    std::vector<std::uint8_t> flags(s.pr.size());
+    for (std::size_t i = 0; i < s.pr.size(); ++i) flags[i] = s.pr[i] != 0;
+    mat_sparse_t sp{};
+    sp.nzmax = sp.nir = sp.ndata = static_cast<mat_uint32_t>(ir.size());
+    sp.ir = ir.data();
+    sp.njc = static_cast<mat_uint32_t>(jc.size());
+    sp.jc = jc.data();
+    sp.data = s.logical ? static_cast<void*>(flags.data()) : const_cast<double*>(s.pr.data());
+    out.reset(Mat_VarCreate(name, MAT_C_SPARSE, s.logical ? MAT_T_UINT8 : MAT_T_DOUBLE, 2,
+                            dims.data(), &sp, s.logical ? MAT_F_LOGICAL : 0));
+  }
+  return out;
+}
+
+void libraryWrite(const std::string& path, const NamedValues& vars) {
+  mat_t* mat = Mat_CreateVer(path.c_str(), nullptr, MAT_FT_MAT5);
+  ASSERT_NE(mat, nullptr);
+  for (const auto& [name, v] : vars)
+    EXPECT_EQ(Mat_VarWrite(mat, libraryVar(v, name.c_str()).get(), MAT_COMPRESSION_ZLIB), 0);
+  Mat_Close(mat);
+}
+
+// The array element each compressed top-level element of a file inflates to, in file order.
+std::vector<rt::Bytes> inflatedElements(const std::string& bytes) {
+  std::vector<rt::Bytes> out;
+  std::size_t pos = 128;
+  while (pos + 8 <= bytes.size()) {
+    std::uint32_t tag[2];
+    std::memcpy(tag, bytes.data() + pos, 8);
+    EXPECT_EQ(tag[0], 15u) << "a compressed element at " << pos;
+    if (tag[0] != 15u || tag[1] > bytes.size() - pos - 8) break;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 8;
+    out.push_back(rt::inflateZlib({p, tag[1]}, std::size_t{1} << 31));
+    pos += 8 + tag[1];
+  }
+  EXPECT_EQ(pos, bytes.size());
+  return out;
+}
+
 TEST_F(MatFileTest, WorkspaceRecordRoundTripsExactly) {
   Value ud = workspaceRecord();
   Value stage = Value::record({{"stage", Value(3)}, {"command", Value::str("simulate")}});
@@ -165,7 +263,7 @@ TEST_F(MatFileTest, WorkspaceRecordRoundTripsExactly) {
 
 // Every class with its empties and shapes, as a variable of its own and inside a cell and a
 // struct (the library's readers of nested values differ from the top-level one).
-TEST_F(MatFileTest, EveryClassAndShapeRoundTrips) {
+NamedValues everyClassAndShape() {
   const ClassId dense[] = {ClassId::Double, ClassId::Single, ClassId::Logical, ClassId::Char,
                            ClassId::Int8,   ClassId::UInt8,  ClassId::Int16,   ClassId::UInt16,
                            ClassId::Int32,  ClassId::UInt32, ClassId::Int64,   ClassId::UInt64,
@@ -217,6 +315,11 @@ TEST_F(MatFileTest, EveryClassAndShapeRoundTrips) {
     s.fieldAt0Mut(1, 1) = cases[i];
     vars.emplace_back("s" + std::to_string(i), s);
   }
+  return vars;
+}
+
+TEST_F(MatFileTest, EveryClassAndShapeRoundTrips) {
+  const NamedValues vars = everyClassAndShape();
   saveMat(file("all.mat"), vars);
   NamedValues back = rt::loadMat(file("all.mat"));
   ASSERT_EQ(back.size(), vars.size());
@@ -224,6 +327,47 @@ TEST_F(MatFileTest, EveryClassAndShapeRoundTrips) {
     EXPECT_EQ(back[i].first, vars[i].first);
     EXPECT_EQ(difference(back[i].second, vars[i].second, vars[i].first), "");
   }
+}
+
+// Each variable inflates to the very bytes the library's own writer stores for it (only the
+// compression differs: large numeric arrays are deflated faster), and the library reads the
+// files back: every reader of the format opens them.
+TEST_F(MatFileTest, ElementsAreTheLibrarysAndTheLibraryReadsThem) {
+  NamedValues vars = everyClassAndShape();
+  vars.emplace_back("ud", workspaceRecord());
+  vars.emplace_back("longname_of_a_variable", Value::str("x"));
+  // Beyond a megabyte: the origin tables of a workspace, a table inside a record.
+  Value table = Value::zeros(ClassId::Double, Dims(1000, 300));
+  for (std::size_t i = 0; i < table.numel(); i += 7) table.setNumAt0(i, double(i % 97) / 3);
+  vars.emplace_back("table", table);
+  vars.emplace_back("network", Value::record({{"ue_Origvolumes", table}, {"n", Value(1)}}));
+  Value order = Value::zeros(ClassId::UInt16, Dims(1000, 600));
+  for (std::size_t i = 0; i < order.numel(); ++i)
+    order.mutableData<std::uint16_t>()[i] = static_cast<std::uint16_t>(i * 31 % 1000);
+  vars.emplace_back("order", order);
+  saveMat(file("ours.mat"), vars);
+  libraryWrite(file("library.mat"), vars);
+  const auto ours = inflatedElements(readBytes(file("ours.mat")));
+  const auto library = inflatedElements(readBytes(file("library.mat")));
+  ASSERT_EQ(ours.size(), vars.size());
+  ASSERT_EQ(library.size(), vars.size());
+  for (std::size_t k = 0; k < vars.size(); ++k) EXPECT_TRUE(ours[k] == library[k]) << vars[k].first;
+
+  mat_t* mat = Mat_Open(file("ours.mat").c_str(), MAT_ACC_RDONLY);
+  ASSERT_NE(mat, nullptr);
+  EXPECT_EQ(Mat_GetVersion(mat), MAT_FT_MAT5);
+  for (const auto& [name, v] : vars) {
+    SCOPED_TRACE(name);
+    VarPtr read(Mat_VarRead(mat, name.c_str()));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(read->rank), v.dims().toVector().size());
+    for (int d = 0; d < read->rank; ++d) EXPECT_EQ(read->dims[d], v.dims().toVector()[d]);
+    if (v.isDenseNumberLike() && v.numel() > 0) {
+      ASSERT_EQ(read->nbytes, v.numel() * rt::elementSize(v.classId()));
+      EXPECT_EQ(std::memcmp(read->data, v.data<std::uint8_t>(), read->nbytes), 0);
+    }
+  }
+  Mat_Close(mat);
 }
 
 TEST_F(MatFileTest, DeepNestingRoundTrips) {
@@ -360,7 +504,7 @@ std::string uncompressed(const std::string& bytes) {
     std::memcpy(&n, bytes.data() + pos + 4, 4);
     if (type == 15) {
       auto in = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 8, n);
-      std::vector<std::uint8_t> inner = rt::inflateZlib(in, std::size_t{1} << 32);
+      const rt::Bytes inner = rt::inflateZlib(in, std::size_t{1} << 32);
       out.append(inner.begin(), inner.end());
     } else {
       out.append(bytes, pos, 8 + n);
