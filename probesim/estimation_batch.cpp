@@ -1,6 +1,7 @@
 #include "probesim/estimation_batch.h"
 
 #include <cholmod.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,7 @@
 
 #include "probesim/kernel_util.h"
 #include "runtime/errors.h"
+#include "runtime/parallel.h"
 
 // OpenBLAS reports how it was built: 0 when it runs on the calling thread only.
 extern "C" int openblas_get_parallel(void);
@@ -189,15 +191,52 @@ const char* orderingName(int ordering) {
   }
 }
 
-// CHOLMOD's workspace, started and finished with the object.
+// The OpenMP runtime CHOLMOD was built with, found in the process (none when CHOLMOD runs
+// without OpenMP): CHOLMOD's parallel regions ask for teams of CHOLMOD_OMP_NUM_THREADS, a number
+// fixed when it was built, whatever the process's setting.
+struct OpenMpRuntime {
+  int (*getMaxActiveLevels)() = nullptr;
+  void (*setMaxActiveLevels)(int) = nullptr;
+  int (*pauseAll)(int) = nullptr;  // omp_pause_resource_all; kind 1 is omp_pause_soft
+  OpenMpRuntime() {
+    getMaxActiveLevels =
+        reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "omp_get_max_active_levels"));
+    setMaxActiveLevels =
+        reinterpret_cast<void (*)(int)>(::dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+    pauseAll = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_DEFAULT, "omp_pause_resource_all"));
+  }
+};
+
+const OpenMpRuntime& openMp() {
+  static const OpenMpRuntime r;
+  return r;
+}
+
+// CHOLMOD's workspace, started and finished with the object. While it lives, CHOLMOD's OpenMP
+// regions run on the calling thread, whatever the thread setting: they only clear and assemble
+// supernodes (the dense kernels run on the serial BLAS), and a team of OpenMP threads waiting
+// (spinning) at their barriers made the factorisation 5.6 times slower on a loaded machine and
+// 80 times slower once the CPU set had shrunk below the team. When it is finished, OpenMP's
+// threads, if any were started, are ended, so that none is left waiting after the solve.
 struct CholmodCommon {
   cholmod_common c{};
+  int levels = -1;  // the active levels to put back
   CholmodCommon() {
+    const OpenMpRuntime& omp = openMp();
+    if (omp.getMaxActiveLevels && omp.setMaxActiveLevels) {
+      levels = omp.getMaxActiveLevels();
+      omp.setMaxActiveLevels(0);
+    }
     cholmod_l_start(&c);
     c.print = 0;  // failures are reported by the caller
     c.supernodal = CHOLMOD_SUPERNODAL;
   }
-  ~CholmodCommon() { cholmod_l_finish(&c); }
+  ~CholmodCommon() {
+    cholmod_l_finish(&c);
+    const OpenMpRuntime& omp = openMp();
+    if (levels >= 0) omp.setMaxActiveLevels(levels);
+    if (omp.pauseAll) omp.pauseAll(1);
+  }
   CholmodCommon(const CholmodCommon&) = delete;
   CholmodCommon& operator=(const CholmodCommon&) = delete;
 };
@@ -236,6 +275,7 @@ class CholeskyOfS {
       rt::raise(
           "The probe measurements give an innovation covariance that is not positive definite");
     rep.factorMB = static_cast<double>(common_.c.memory_usage) / (1024.0 * 1024.0);
+    rep.cholmodThreads = 1;
     rep.nnzL = factor_.L->is_super ? static_cast<double>(factor_.L->xsize) : common_.c.lnz;
   }
   CholeskyOfS(const CholeskyOfS&) = delete;
@@ -281,6 +321,11 @@ class CholeskyOfS {
 };
 
 }  // namespace
+
+std::size_t cholmod_thread_team() {
+  if (!openMp().setMaxActiveLevels || !openMp().getMaxActiveLevels) return 1;
+  return static_cast<std::size_t>(std::max(CHOLMOD_OMP_NUM_THREADS, 1));
+}
 
 double information_residual(const StackedMeasurements& m, double p, const Eigen::VectorXd& mu) {
   const double b = rhsNorm(m);

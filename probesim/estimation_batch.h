@@ -49,7 +49,13 @@ struct BatchUpdateReport {
   double assembleSeconds = 0, analyseSeconds = 0, factoriseSeconds = 0, solveSeconds = 0;
   double firstResidual = 0, residual = 0;
   std::size_t refinements = 0;
+  // Threads CHOLMOD's OpenMP regions used: 1, whatever the thread setting and the CPU set.
+  std::size_t cholmodThreads = 1;
 };
+
+// The team CHOLMOD's OpenMP regions ask for, fixed when it was built (1 without OpenMP). The batch
+// update runs them on the calling thread.
+std::size_t cholmod_thread_team();
 
 // The batch update for the prior variance p (see above). Raises an error when the factorisation
 // fails (out of memory).

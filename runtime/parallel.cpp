@@ -1,5 +1,7 @@
 #include "runtime/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -113,7 +115,16 @@ int threadSetting() {
 
 int threadCount() {
   int t = gThreads.load();
-  if (t <= 0) t = static_cast<int>(std::thread::hardware_concurrency());
+  if (t <= 0) {
+    // One per processor the process may run on now: its CPU set may be narrower than the
+    // machine (taskset, a container's quota of cores) and may change while it runs.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+      t = CPU_COUNT(&set);
+    else
+      t = static_cast<int>(std::thread::hardware_concurrency());
+  }
   return std::max(t, 1);
 }
 

@@ -24,8 +24,9 @@
 
 namespace rt {
 
-// The number of threads parallel work uses: 0 (the default) is one per hardware thread. Tests
-// set it to show that results do not depend on it.
+// The number of threads parallel work uses: 0 (the default) is one per processor of the
+// process's CPU set (all hardware threads unless the set was narrowed). Tests set it to show that
+// results do not depend on it.
 void setThreadCount(int threads);
 // The setting as it was set (0 until set).
 int threadSetting();

@@ -1,16 +1,19 @@
 #include "probesim/estimation.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <random>
 
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
 #include "network/spttree.h"
+#include "probesim/estimation_batch.h"
 #include "probesim/records.h"
 
 namespace {
@@ -275,6 +278,54 @@ TEST(BatchUpdateTest, SameBitsForAnyThreadCountAndASerialBlas) {
   const auto seven = pelmora::estimateflow(net).toDoubles();
   pelmora::set_network_threads(0);
   EXPECT_EQ(one, seven);
+}
+
+// The number of threads of the process now.
+std::size_t processThreads() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// CHOLMOD's OpenMP regions ask for a team of fixed size whatever the process's setting: they run
+// on the calling thread for every thread setting and CPU set (narrowed after the start here), the
+// same result comes out, and no OpenMP thread is left after the solve.
+TEST(BatchUpdateTest, CholmodRunsOnTheCallingThreadForAnySettingAndCpuSet) {
+  gfxkit::Session s;
+  const Value net = randomNetwork({500, 2500, 0.1, 11});
+  const pelmora::StackedMeasurements m = pelmora::estimation_measurements(net);
+  pelmora::BatchUpdateReport rep;
+  const std::size_t threads = processThreads();
+  const Eigen::VectorXd reference = pelmora::batch_kalman_update(m, 1e5, &rep);
+  EXPECT_EQ(processThreads(), threads);
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  const std::size_t team = pelmora::cholmod_thread_team();
+  struct Case {
+    std::size_t cpus;  // 0: the whole set
+    int setting;
+  };
+  const Case cases[] = {{1, 0}, {team, 0}, {0, 0}, {0, 2}, {1, 8}};
+  for (const Case& c : cases) {
+    const std::size_t n = c.cpus ? c.cpus : cpus.size();
+    if (n > cpus.size()) continue;
+    SCOPED_TRACE(::testing::Message() << n << " processors, setting " << c.setting);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t k = 0; k < n; ++k) CPU_SET(cpus[k], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    pelmora::set_network_threads(c.setting);
+    const Eigen::VectorXd mu = pelmora::batch_kalman_update(m, 1e5, &rep);
+    EXPECT_EQ(processThreads(), threads);
+    EXPECT_EQ(rep.cholmodThreads, 1u);
+    EXPECT_EQ(mu, reference);
+    pelmora::set_network_threads(0);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  }
 }
 
 TEST(BatchUpdateTest, NothingToSolve) {

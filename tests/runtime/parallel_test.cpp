@@ -1,6 +1,7 @@
 #include "runtime/parallel.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -134,6 +135,34 @@ TEST_F(ParallelFor, TheSettingResolvesToAtLeastOneThread) {
   EXPECT_GE(rt::threadCount(), 1);
   rt::setThreadCount(-2);
   EXPECT_GE(rt::threadCount(), 1);
+}
+
+// The default follows the CPU set the process runs on now, narrowed after the start included
+// (taskset, a quota of cores); a setting holds whatever the set.
+TEST_F(ParallelFor, TheDefaultFollowsTheCpuSet) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  rt::setThreadCount(0);
+  EXPECT_EQ(rt::threadCount(), static_cast<int>(cpus.size()));
+  for (std::size_t n : {std::size_t{1}, std::size_t{2}}) {
+    if (n > cpus.size()) continue;
+    SCOPED_TRACE(::testing::Message() << n << " processors");
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t k = 0; k < n; ++k) CPU_SET(cpus[k], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(rt::threadCount(), static_cast<int>(n));
+    EXPECT_EQ(rt::parallelWorkers(100, 1), n);
+    rt::setThreadCount(5);
+    EXPECT_EQ(rt::threadCount(), 5);
+    rt::setThreadCount(0);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  }
+  EXPECT_EQ(rt::threadCount(), static_cast<int>(cpus.size()));
 }
 
 }  // namespace
