@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "kit/gfx_test_kit.h"
+#include "network/area.h"
+#include "network/renumber.h"
 #include "probesim/origintree.h"
+#include "runtime/parallel.h"
+#include "testdata/assigned_national.h"
 
 namespace {
 
@@ -87,6 +93,74 @@ TEST(ProjectOdTest, PolygonWithoutTrafficIsAnError) {
   gfxkit::Session s;
   Corridor c;
   EXPECT_THROW(c.cut(1000, 2000), rt::Error);
+}
+
+// The cut's origin-based flows, one walk of the full network's trees per kept origin with
+// subtree (per zone its own origin; per entry node every origin, the other entry nodes stopping
+// the flow too), as the cut computed them one pivot at a time.
+Value flowsPivotByPivot(const Value& net, const Value& xs, const Value& ys) {
+  const pelmora::Renumbered r = pelmora::renumber(net.field("nds"), net.field("lnks"),
+                                                  net.field("origs"), net.field("destis"));
+  const pelmora::AreaCut cut = pelmora::in_2d_area(r.nds, r.lnks, r.origs, r.destis, xs, ys);
+  const Value vols = net.field("ue_Origvolumes"), fw = net.field("FWlinks").as(rt::ClassId::Double);
+  const std::size_t L = r.lnks.rows(), O = vols.cols(), Ln = cut.newlnks.rows();
+  std::map<double, std::size_t> row;
+  for (std::size_t i = 0; i < L; ++i) row.emplace(r.lnks.numAt0(i), i);
+  const auto org = r.origs.toDoubles(), norg = cut.neworigs.toDoubles();
+  std::vector<double> orgExternal, dstExternal;
+  for (double k : cut.f_org_external.toDoubles())
+    orgExternal.push_back(norg.at(std::size_t(k) - 1));
+  for (double k : cut.f_dst_external.toDoubles())
+    dstExternal.push_back(cut.newdestis.numAt0(std::size_t(k) - 1));
+  auto column = [](const Value& m, std::size_t c) {
+    std::vector<double> d(m.rows());
+    for (std::size_t i = 0; i < m.rows(); ++i) d[i] = m.numAt0(c * m.rows() + i);
+    return Value::col(d);
+  };
+  Value out = Value::zeros(Ln, norg.size());
+  for (std::size_t i = 0; i < norg.size(); ++i) {
+    const auto zone = std::find(org.begin(), org.end(), norg[i]);
+    if (zone != org.end()) {
+      const std::size_t o = static_cast<std::size_t>(zone - org.begin());
+      const Value nf = pelmora::subtree(Value(norg[i]), r.nds, r.lnks, Value::col(dstExternal),
+                                        column(vols, o), column(fw, o))
+                           .NewFlows;
+      for (std::size_t k = 0; k < Ln; ++k)
+        out.setNumAt0(i * Ln + k, nf.numAt0(row.at(cut.newlnks.numAt0(k))));
+    } else {
+      std::vector<double> stops = dstExternal;
+      for (double e : orgExternal)
+        if (e != norg[i]) stops.push_back(e);
+      const Value nf =
+          pelmora::subtree(Value(norg[i]), r.nds, r.lnks, Value::col(stops), vols, fw).NewFlows;
+      for (std::size_t o = 0; o < O; ++o)
+        for (std::size_t k = 0; k < Ln; ++k)
+          out.setNumAt0(i * Ln + k,
+                        out.numAt0(i * Ln + k) + nf.numAt0(o * L + row.at(cut.newlnks.numAt0(k))));
+    }
+  }
+  return out;
+}
+
+// On an assigned grid with zones inside and outside the contour (entry nodes where flow crosses
+// it), the flows are those of the pivot-by-pivot walks to the bit, for any number of threads.
+TEST(ProjectOdTest, FlowsAreThoseOfEachPivotsWalkForAnyThreadCount) {
+  gfxkit::Session s;
+  const Value net = assignedkit::generatedGrid(14, 24, 500, 300);
+  const Value xs = Value::row({1600, 4900, 4900, 1600, 1600}),
+              ys = Value::row({1400, 1400, 5100, 5100, 1400});
+  const Value reference = flowsPivotByPivot(net, xs, ys);
+  ASSERT_GT(reference.cols(), 4u);
+  for (int threads : {1, 2, 5, 0}) {
+    SCOPED_TRACE(::testing::Message() << threads << " threads");
+    rt::setThreadCount(threads);
+    const pelmora::PolygonCut cut = pelmora::project_od(
+        net.field("nds"), net.field("lnks"), net.field("origs"), net.field("destis"),
+        net.field("ue_Origvolumes"), net.field("FWlinks"), xs, ys);
+    EXPECT_EQ(cut.newOrigflows.dims(), reference.dims());
+    EXPECT_EQ(cut.newOrigflows.toDoubles(), reference.toDoubles());
+  }
+  rt::setThreadCount(0);
 }
 
 }  // namespace
