@@ -57,9 +57,12 @@ void BM_Estimateflow(benchmark::State& state) {
       pelmora::information_residual(measurements(), eb::kPrior, eb::stateOf(e, gLinks));
 }
 
+// Argument: the processors the CPU set is narrowed to after the start (0: left as it is).
 void BM_BatchUpdate(benchmark::State& state) {
   const pelmora::StackedMeasurements& m = measurements();
   pelmora::BatchUpdateReport r;
+  const eb::NarrowedCpuSet cpus(state.range(0) ? static_cast<std::size_t>(state.range(0))
+                                               : CPU_SETSIZE);
   eb::resetPeak();
   for (auto _ : state) benchmark::DoNotOptimize(pelmora::batch_kalman_update(m, eb::kPrior, &r));
   state.counters["peak_MB"] = eb::peakMB();
@@ -77,7 +80,12 @@ void BM_Correctflow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Estimateflow)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BatchUpdate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchUpdate)
+    ->ArgName("cpus")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ConjugateGradients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Correctflow)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,8 +1,10 @@
-// Shared by the estimation benchmarks: peak resident size, the counters of one batch update, and
+// Shared by the estimation benchmarks: peak resident size, a narrowed CPU set, the counters of one
+// batch update, and
 // the conjugate-gradient solve of the same system measured against the batch update's estimate.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <Eigen/Core>
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "probesim/estimation.h"
+#include "probesim/estimation_batch.h"
 
 namespace estimationbench {
 
@@ -37,7 +40,33 @@ inline Eigen::VectorXd stateOf(const rt::Value& estimate, const std::vector<std:
   return mu;
 }
 
+// The process's CPU set narrowed to its first `cpus` processors while the object lives (as
+// taskset or a container quota does to a running program), then put back.
+class NarrowedCpuSet {
+ public:
+  explicit NarrowedCpuSet(std::size_t cpus) {
+    CPU_ZERO(&all_);
+    if (::sched_getaffinity(0, sizeof all_, &all_) != 0) return;
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    std::size_t n = 0;
+    for (int c = 0; c < CPU_SETSIZE && n < cpus; ++c)
+      if (CPU_ISSET(c, &all_)) CPU_SET(c, &some), ++n;
+    narrowed_ = ::sched_setaffinity(0, sizeof some, &some) == 0;
+  }
+  ~NarrowedCpuSet() {
+    if (narrowed_) ::sched_setaffinity(0, sizeof all_, &all_);
+  }
+  NarrowedCpuSet(const NarrowedCpuSet&) = delete;
+  NarrowedCpuSet& operator=(const NarrowedCpuSet&) = delete;
+
+ private:
+  cpu_set_t all_;
+  bool narrowed_ = false;
+};
+
 inline void batchCounters(benchmark::State& state, const pelmora::BatchUpdateReport& r) {
+  state.counters["cholmod_threads"] = static_cast<double>(r.cholmodThreads);
   state.counters["rows"] = static_cast<double>(r.rows);
   state.counters["links"] = static_cast<double>(r.links);
   state.counters["nnz_S"] = static_cast<double>(r.nnzS);

@@ -391,9 +391,13 @@ void BM_Estimation(benchmark::State& state) {
       measurements(), estimationbench::kPrior, estimationbench::stateOf(e, gMeasuredLinks));
 }
 
-// The batch update alone on the stacked measurements, with the times of its steps.
+// The batch update alone on the stacked measurements, with the times of its steps; argument: the
+// processors the CPU set is narrowed to after the start (0: left as it is).
 void BM_EstimationBatchUpdate(benchmark::State& state) {
   pelmora::BatchUpdateReport r;
+  measurements();
+  const estimationbench::NarrowedCpuSet cpus(
+      state.range(0) ? static_cast<std::size_t>(state.range(0)) : CPU_SETSIZE);
   runStage(
       state, [] { measurements(); },
       [&](benchmark::State&) {
@@ -441,7 +445,12 @@ BENCHMARK_CAPTURE(BM_Matching, area_approx, "area_approx")
     ->Iterations(1);
 BENCHMARK(BM_PointMatcherOneThread)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Estimation)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_EstimationBatchUpdate)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EstimationBatchUpdate)
+    ->ArgName("cpus")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_EstimationConjugateGradients)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Indicators)->Unit(benchmark::kMillisecond)->Iterations(1);
 
