@@ -87,7 +87,7 @@ inline std::vector<std::pair<std::string, rt::Value>> replacements(const rt::Val
 
 inline void walk(const rt::Value& root, const rt::Value& here, const std::string& name,
                  std::vector<std::string>& path, int depth, std::vector<Mutant>& out) {
-  if (!here.isStruct() || here.numel() != 1 || depth > 4) return;
+  if (!here.isStruct() || here.numel() < 1 || depth > 4) return;  // arrays: their first element
   {
     rt::Value m = root;
     if (path.empty())

@@ -1,18 +1,21 @@
 // Corpora of hostile values for the records the viewer reads at start and on opening: the three
-// settings files, the workspace record and its antenna table. Each corpus starts from what our
-// own writers store, mutated by value (testkit::valueMutations: NaN, infinities, 1e308, 2^31,
-// negative, wrong class, wrong size, missing and extra fields), and every input runs in a child
-// process through the functions the program uses, within 10 s and 1 GB: a settings file must
-// never stop the start; a workspace file either opens (and the main window draws it) or is
-// refused with the run-time's error.
+// settings files, the workspace record, its antenna table and its background-map file. Each corpus
+// starts from what our own writers store, mutated by value (testkit::valueMutations: NaN,
+// infinities, 1e308, 2^31, negative, wrong class, wrong size, missing and extra fields), and every
+// input runs in a child process through the functions the program uses, within 10 s and 1 GB: a
+// settings file must never stop the start; a workspace file either opens (and the main window draws
+// it) or is refused with the run-time's error.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "backgroundmap/register.h"
 #include "graphics/events.h"
 #include "kit/budget.h"
 #include "kit/value_mutations.h"
@@ -36,6 +39,31 @@ constexpr int kShards = 8;
 
 bool inShard(std::size_t k, int shard) {
   return static_cast<int>(k % kShards) == shard;
+}
+
+// The budget itself: what passes, and each kind of failure it must catch.
+TEST(CorpusBudget, RefusalsPassAndCrashesHangsEscapesAndRunawayMemoryFail) {
+  EXPECT_TRUE(testkit::runBudgeted([] {}).ok);
+  EXPECT_TRUE(testkit::runBudgeted([] { throw rt::Error("refused"); }).ok);
+  EXPECT_EQ(testkit::runBudgeted([] { throw std::logic_error("x"); }).why,
+            "escaped an exception other than the run-time's");
+  // A crash: the signal, or under the sanitizers their report's exit code.
+  EXPECT_FALSE(testkit::runBudgeted([] { ::raise(SIGSEGV); }).ok);
+  EXPECT_EQ(testkit::runBudgeted(
+                [] {
+                  for (volatile bool on = true; on;) {
+                  }
+                },
+                1)
+                .why,
+            "over time");
+  const testkit::Outcome big = testkit::runBudgeted(
+      [] {
+        std::vector<char> v(std::size_t{1200} << 20, 1);
+        if (v[12345] != 1) std::abort();
+      },
+      10, 1024);
+  EXPECT_FALSE(big.ok);
 }
 
 class RecordCorpus : public mwtest::ViewerTest, public ::testing::WithParamInterface<int> {
@@ -168,6 +196,23 @@ TEST_P(WorkspaceCorpus, AntennaTable) {
     mutants.push_back({what, ud});
   }
   corpus(mutants, [&](const Value& m) { open(m); });
+}
+
+// The sample study area's background map (samples/studyarea.top, saved by the setup window) as
+// the workspace's background-map file: the main window reads it beside the workspace and draws
+// it, or refuses it by name and goes on without geography.
+TEST_P(WorkspaceCorpus, BackgroundMapFile) {
+  pelmora::registerBackgroundmapFunctions();  // the real drawing, not the fixture's stand-in
+  const Value topdata =
+      rt::loadMat(std::string(PELMORA_TEST_DATA) + "/../../samples/studyarea.top", {"topdata"})
+          .at(0)
+          .second;
+  Value ud = sample_;
+  ud.setField("dxf_config", Value("w.top"));
+  corpus(testkit::valueMutations(topdata, "topdata"), [&](const Value& m) {
+    rt::saveMat("w.top", {{"topdata", m}});
+    open(ud);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Shard, RecordCorpus, ::testing::Range(0, kShards));
