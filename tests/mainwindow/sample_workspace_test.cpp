@@ -4,14 +4,17 @@
 #include "mainwindow/sample_workspace.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "backgroundmap/register.h"
 #include "backgroundmap/topdata.h"
 #include "mainwindow/viewer_fixture.h"
+#include "mainwindow/workspacefiles.h"
 #include "network/register.h"
 #include "plotting/register.h"
 #include "probesim/register.h"
@@ -142,6 +145,27 @@ TEST_F(SampleWorkspace, StoringASimulationResultRunsEachPartOnce) {
   setRefreshObserver({});
   EXPECT_EQ(order, (std::vector<std::string>{"2", "5", "6", "7", "8", "12", "16", "4 map", "5 map",
                                              "6 map", "17", "18", "20", "21", "22"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A bare file name that the workspace names is found beside the workspace file when it is not
+// in the working folder; a name with a folder, or one found nowhere, stays as it is.
+TEST(SampleWorkspaceFile, ABareNameIsLookedForBesideTheWorkspace) {
+  gfxkit::Session s;
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("pelmora_beside_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  { std::ofstream(dir / "map.top") << "x"; }
+  const gfx::Handle fig = gfx::figure(
+      {Value("UserData"), Value::record({{"currentfilename", Value((dir / "w.wrk").string())}})});
+  EXPECT_EQ(besideworkspace(fig, "map.top"), (dir / "map.top").string());
+  EXPECT_EQ(besideworkspace(fig, "sub/map.top"), "sub/map.top");
+  EXPECT_EQ(besideworkspace(fig, "none.top"), "none.top");
+  EXPECT_EQ(besideworkspace(0, "map.top"), "map.top");
+  fs::remove_all(dir);
 }
 
 }  // namespace
