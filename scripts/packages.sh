@@ -1,4 +1,6 @@
-# Debian packages the build needs; sourced by the scripts in this folder.
+# Debian packages the build needs; sourced by the scripts in this folder. fonts-dejavu-core is the
+# font the windows are rendered with: the render checks compare pictures with control images
+# made in it.
 PELMORA_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libmatio-dev zlib1g-dev libeigen3-dev
@@ -6,6 +8,7 @@ PELMORA_PACKAGES=(
   qt6-base-dev qt6-svg-dev
   libgtest-dev libbenchmark-dev
   clang-format
+  fonts-dejavu-core
 )
 
 # Installs whatever of PELMORA_PACKAGES is missing (with sudo when not root).

@@ -15,6 +15,7 @@
 #include "graphics/object.h"
 #include "graphics/qt/realisation.h"
 #include "graphics/register.h"
+#include "kit/pinned_fonts.h"
 #include "runtime/console.h"
 
 namespace qtkit {
@@ -22,6 +23,7 @@ namespace qtkit {
 inline QApplication& app() {
   static QApplication* a = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    testkit::pinFonts();
     static int argc = 1;
     static char name[] = "graphics_qt_tests";
     static char* argv[] = {name, nullptr};
