@@ -87,11 +87,13 @@ bool networkFollows(const RefreshContext& c) {
 }
 
 // What the map axes show: the data rectangle in view and the size of one pixel in data units.
-// Axes whose limits follow their data show everything. A ring is drawn as a polygon whose
+// Axes whose limits follow their data, and tables of no more antennas than get labelled markers,
+// show everything. A ring is drawn as a polygon whose
 // chords stay within one pixel of the circle.
 struct MapView {
   bool all = true;
   double x0 = 0, x1 = 0, y0 = 0, y1 = 0, pixel = 1;
+  double fewest = 8;  // segments of the smallest ring
   // The marker at (x, y) lies in view.
   bool marks(double x, double y) const {
     return all || (x >= x0 - pixel && x <= x1 + pixel && y >= y0 - pixel && y <= y1 + pixel);
@@ -114,9 +116,9 @@ struct MapView {
     return dx * dx + dy * dy >= r * r;
   }
   int segments(double r) const {
-    if (r <= 2 * pixel) return 8;
+    if (r <= 2 * pixel) return static_cast<int>(fewest);
     const double a = std::acos(1 - pixel / r);
-    return static_cast<int>(std::clamp(std::ceil(kPi / a), 8.0, 720.0));
+    return static_cast<int>(std::clamp(std::ceil(kPi / a), fewest, 720.0));
   }
 };
 
@@ -126,7 +128,8 @@ MapView mapView(gfx::Handle hax, const AntennaTableView& t) {
   const double w = m.box.w > 0 ? m.box.w : 1000, h = m.box.h > 0 ? m.box.h : 1000;
   const bool manual = gfx::get(hax, "XLimMode").toString() == "manual" &&
                       gfx::get(hax, "YLimMode").toString() == "manual" && !m.logX && !m.logY;
-  if (manual && m.x1 > m.x0 && m.y1 > m.y0) {
+  // A table that can be drawn whole is: then nothing depends on the view it was drawn in.
+  if (manual && m.x1 > m.x0 && m.y1 > m.y0 && t.rows() > kLabelledMarkers) {
     v.all = false;
     v.x0 = m.x0, v.x1 = m.x1, v.y0 = m.y0, v.y1 = m.y1;
     v.pixel = std::max((v.x1 - v.x0) / w, (v.y1 - v.y0) / h);
@@ -141,6 +144,10 @@ MapView mapView(gfx::Handle hax, const AntennaTableView& t) {
   }
   const double span = std::max((hi[0] - lo[0]) / w, (hi[1] - lo[1]) / h);
   v.pixel = span > 0 && std::isfinite(span) ? span : 1;
+  // Drawn whole, the rings stay round when the map is zoomed in later, as long as they are few.
+  double rings = 0;
+  for (std::size_t k = 0; k < t.rows(); ++k) rings += t.at(k, ANT_MAXSTEPS);
+  if (rings <= 50000) v.fewest = 64;
   return v;
 }
 

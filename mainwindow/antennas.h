@@ -29,8 +29,8 @@ void drawAntennas(RefreshContext& c);
 // without labels: zooming in brings them back); the rings and the sector boundaries (for antennas
 // of more than one sector) that reach into the view as two polylines broken by NaN (width 0.5 and
 // 2, hit test off), each ring a polygon whose chords stay within one pixel of the circle. Axes
-// whose limits follow their data show every antenna. The cost grows with what is in view, not with
-// the table.
+// whose limits follow their data, and tables of up to 2,000 antennas, show every antenna; beyond,
+// the cost grows with what is in view, not with the table.
 void drawAntennaMap(gfx::Handle hax, const rt::Value& antennadata);
 // Draws the antennas again for the view of the map axes `hax` of the main window, from its
 // workspace and GUI options: the zoom tool's move action calls it after every change of view.

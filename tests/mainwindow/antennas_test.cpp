@@ -236,9 +236,20 @@ TEST_F(AntennaDisplayTest, EachAntennaGetsItsMarkerLabelRingsAndSectorBoundaries
   }
 }
 
-// With the map zoomed in (limits set by hand), only what reaches into the view is drawn, and the
-// rings are polygons whose chords stay within a pixel of the circle.
+// With the map zoomed in (limits set by hand) over a table of more than 2,000 antennas, only what
+// reaches into the view is drawn, and the rings are polygons whose chords stay within a pixel of
+// the circle.
 TEST_F(AntennaDisplayTest, AZoomedMapDrawsOnlyWhatIsInViewAtItsResolution) {
+  // A and B, then 2,000 antennas far away.
+  const std::size_t n = 2002;
+  Value table = Value::zeros(n, 6);
+  const Value ab = twoAntennas();
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t col = 0; col < 6; ++col) {
+      const double far[6] = {1e6 + 10.0 * static_cast<double>(k), 1e6, 3, 0, 5, 1};
+      table.setNumAt0(col * n + k, k < 2 ? ab.numAt0(col * 2 + k) : far[col]);
+    }
+  c.udnew.setField("antennadata", table);
   gfx::set(fig, {Value("Units"), Value("pixels"), Value("Position"), Value::row({0, 0, 500, 500})});
   gfx::set(ax, {Value("Units"), Value("pixels"), Value("Position"), Value::row({0, 0, 400, 400})});
   struct Case {
@@ -285,6 +296,14 @@ TEST_F(AntennaDisplayTest, AZoomedMapDrawsOnlyWhatIsInViewAtItsResolution) {
     EXPECT_EQ(rings, k.rings);
     EXPECT_EQ(bounds, k.bounds);
   }
+}
+
+// A table of up to 2,000 antennas is drawn whole whatever the view, at the resolution of all its
+// rings' extent.
+TEST_F(AntennaDisplayTest, ASmallTableIsDrawnWholeWhateverTheView) {
+  gfx::set(ax, {Value("XLim"), Value::row({5000, 6000}), Value("YLim"), Value::row({5000, 6000})});
+  refresh("antenna");
+  EXPECT_EQ(tagged("antenna").size(), 4u);
 }
 
 // Beyond 2,000 antennas in view the markers share one object (too many to label one by one);
