@@ -237,12 +237,21 @@ class QtPrinter : public Printer {
       printer.setColorMode(dev == "winc" ? QPrinter::Color : QPrinter::GrayScale);
       if (po.dpi > 0) printer.setResolution(int(po.dpi));
       if (!file.empty()) {
-        // A printer-ready file: what the printer driver would get, as PDF.
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(file));
-      } else if (QPrinterInfo::defaultPrinter().isNull()) {
-        throw rt::Error("No printer is available.");
+        // A printer-ready file: what the printer driver would get, as PDF. The printer writes
+        // a temporary beside the file, which replaces the file only when it is whole.
+        rt::atomicReplace(file, [&](const std::string& tmp) {
+          printer.setOutputFormat(QPrinter::PdfFormat);
+          printer.setOutputFileName(QString::fromStdString(tmp));
+          paintOnPrinter(printer, fig, po);
+          QFile written(QString::fromStdString(tmp));
+          const qint64 size = written.size();
+          if (!written.open(QIODevice::ReadOnly) || size < 6 || !written.seek(size - 6) ||
+              !written.read(6).contains("%%EOF"))
+            throw rt::Error("Cannot write file " + file + ": the picture was not written whole");
+        });
+        return;
       }
+      if (QPrinterInfo::defaultPrinter().isNull()) throw rt::Error("No printer is available.");
       paintOnPrinter(printer, fig, po);
       return;
     }

@@ -149,6 +149,22 @@ TEST_F(PrintTest, AFileThatCannotBeWrittenWholeKeepsWhatWasThere) {
     print({c.device, f});
     EXPECT_GT(bytes(f).size(), 64);
   }
+  // The printer's own file: the printer reports no failure, so the check is the file's end.
+  const std::string f = file("k.prn.pdf");
+  {
+    QFile old(QString::fromStdString(f));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the previous picture");
+  }
+  EXPECT_EQ(errorUnderSoftFileLimit(64,
+                                    [&] {
+                                      print({"-dwinc", f});
+                                    })
+                .rfind("Cannot write file " + f + ": ", 0),
+            0u);
+  EXPECT_EQ(bytes(f), QByteArray("the previous picture"));
+  print({"-dwinc", f});
+  EXPECT_TRUE(bytes(f).startsWith("%PDF"));
 }
 
 TEST_F(PrintTest, PostScriptAppendsPages) {
