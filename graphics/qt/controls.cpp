@@ -491,9 +491,10 @@ Size2 controlNeeds(const Object& c, Size2 text, std::size_t lines) {
   const int th = std::max(int(std::ceil(text.h)), fm.height());
   QStyleOptionButton opt;
   opt.fontMetrics = fm;
-  if (style == "pushbutton" || style == "togglebutton") {
-    // The option carries no text: the style's least width for labelled buttons is not wanted,
-    // the width being the text's and the margins the caller's.
+  if ((style == "pushbutton" || style == "togglebutton") && lines > 0) {
+    // A button without text (a picture) keeps the extent of no text. The option carries no
+    // text: the style's least width for labelled buttons is not wanted, the width being the
+    // text's and the margins the caller's.
     const QSize sz = st->sizeFromContents(QStyle::CT_PushButton, &opt, QSize(int(text.w), th));
     return {text.w, std::max(text.h, double(sz.height()))};
   }

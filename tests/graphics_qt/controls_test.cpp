@@ -47,6 +47,8 @@ TEST_F(ControlsTest, ExtentsAreWhatTheWidgetsNeed) {
   EXPECT_EQ(extent(b)[2], extent(t)[2]);
   EXPECT_GT(extent(b)[3], extent(t)[3]);
   EXPECT_EQ(extent(b)[3], w->sizeHint().height());
+  // A button without text, a picture, keeps the extent of no text.
+  EXPECT_EQ(extent(control("pushbutton", Value("")))[3], 0);
   // A check box at least as tall as its indicator.
   const Handle c = control("checkbox", Value("Show"));
   qtkit::settle();
