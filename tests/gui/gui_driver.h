@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,6 +198,16 @@ inline void answer(QMessageBox* box, const QString& button) {
   ADD_FAILURE() << "no button " << button.toStdString() << " in " << box->text().toStdString();
 }
 
+// The sample workspace and the files it names (its background map), copied into `to`, so that
+// a run may save beside them without touching the checkout.
+inline void copySample(const std::filesystem::path& to) {
+  const std::filesystem::path samples = PELMORA_TEST_DATA "/../../samples";
+  for (const auto& e : std::filesystem::directory_iterator(samples))
+    if (e.is_regular_file())
+      std::filesystem::copy_file(e.path(), to / e.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
+}
+
 class Driver {
  public:
   using Cond = std::function<bool()>;
@@ -222,7 +233,7 @@ class Driver {
                       [ready, act] {
                         if (ready()) act();
                       },
-                      true, 60000});
+                      true, 60000, true});
   }
 
   // The clicks through a figure's menu bar and menus to the item at the end of `path`: one
@@ -266,7 +277,12 @@ class Driver {
   void start() {
     QTimer::singleShot(0, &context_, [this] { poll(); });
   }
-  bool finished() const { return steps_.empty() && running_ == 0; }
+  // Every step has run (a step for what may come need not have, once the program has ended).
+  bool finished() const {
+    for (const Step& s : steps_)
+      if (!s.optional) return false;
+    return running_ == 0;
+  }
   std::vector<std::string> failures;
 
  private:
@@ -276,6 +292,7 @@ class Driver {
     Act act;
     bool inside;
     int limitMs;
+    bool optional = false;
   };
 
   static std::string join(const std::vector<QString>& path) {

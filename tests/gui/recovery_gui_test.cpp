@@ -26,8 +26,6 @@ using gfx::Handle;
 using guikit::shown;
 using rt::Value;
 
-const char* const kSample = PELMORA_TEST_DATA "/../../samples/studyarea.wrk";
-
 Handle mainWindow() {
   return guikit::byTag("PROBEWINTAG");
 }
@@ -59,7 +57,7 @@ class RecoveryGui : public ::testing::Test {
     before_ = fs::current_path();
     fs::current_path(dir_);
     rt::setPrefDir(dir_.string());
-    fs::copy_file(kSample, dir_ / "studyarea.wrk");
+    guikit::copySample(dir_);
   }
   void TearDown() override { fs::current_path(before_); }
 

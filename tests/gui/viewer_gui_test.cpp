@@ -32,8 +32,6 @@ using guikit::menuBarOf;
 using guikit::shown;
 using rt::Value;
 
-const char* const kSample = PELMORA_TEST_DATA "/../../samples/studyarea.wrk";
-
 Handle mainWindow() {
   return guikit::byTag("PROBEWINTAG");
 }
@@ -106,7 +104,7 @@ class ViewerGui : public ::testing::Test {
     before_ = fs::current_path();
     fs::current_path(dir_);
     rt::setPrefDir(dir_.string());
-    fs::copy_file(kSample, dir_ / "studyarea.wrk");
+    guikit::copySample(dir_);
   }
   void TearDown() override { fs::current_path(before_); }
   testkit::ScratchFolder scratch_{"viewer_gui"};
