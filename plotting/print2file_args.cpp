@@ -8,7 +8,6 @@
 #include "plotting/print2file.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
-#include "runtime/files.h"
 #include "runtime/format.h"
 #include "runtime/matfile.h"
 #include "vokutils/filedialogs.h"
@@ -156,9 +155,8 @@ Settings initopt(const Value& C) {
 }
 
 void writeopt(const Value& opt) {
-  rt::atomicReplace(kSettingsFile, [&](const std::string& tmp) {
-    rt::saveMat(tmp, {{"opt", opt}});
-  });
+  // The MAT writer replaces the file atomically itself.
+  rt::saveMat(kSettingsFile, {{"opt", opt}});
 }
 
 double get_dev_indx(const Value& C, const Value& opt) {
