@@ -13,7 +13,7 @@
 #include "plotting/redisplay.h"
 #include "plotting/shownet.h"
 #include "testdata/lcg.h"
-#include "tests/plotting/netplot_fixture.h"
+#include "testdata/netplot_window.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/events.h"
 #include "kit/gfx_test_kit.h"
-#include "plotting/netplot_fixture.h"
+#include "testdata/netplot_window.h"
 
 namespace {
 

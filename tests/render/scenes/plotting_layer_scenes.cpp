@@ -4,11 +4,11 @@
 #include "graphics/events.h"
 #include "graphics/object.h"
 #include "plotting/linkinfo.h"
-#include "plotting/netplot_fixture.h"
 #include "plotting/rbline.h"
 #include "plotting/register.h"
 #include "render/scenes/scene.h"
 #include "runtime/registry.h"
+#include "testdata/netplot_window.h"
 
 using gfx::Handle;
 using rt::Value;
