@@ -11,8 +11,6 @@
 // another layer) and so agrees with dxf2mat exactly on drawings written in that layout.
 #pragma once
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,36 +22,18 @@
 #include <utility>
 #include <vector>
 
+#include "kit/scratch.h"
 #include "runtime/value.h"
 
 namespace dxftest {
 
 using Pt = std::pair<double, double>;
 
-// A scratch directory for one test, removed at the end.
-class TempDir {
+// A scratch directory for one test, removed at the end; dir() ends in "/".
+class TempDir : public testkit::ScratchFolder {
  public:
-  explicit TempDir(const std::string& tag) {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pelmora_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(count()++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  ~TempDir() { std::filesystem::remove_all(dir_); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    const std::string p = path(name);
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p;
-  }
-  std::string dir() const { return dir_.string() + "/"; }
-
- private:
-  static int& count() {
-    static int n = 0;
-    return n;
-  }
-  std::filesystem::path dir_;
+  explicit TempDir(const std::string& tag) : ScratchFolder(tag) {}
+  std::string dir() const { return ScratchFolder::dir().string() + "/"; }
 };
 
 inline std::string num(double v) {

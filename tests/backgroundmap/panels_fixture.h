@@ -9,9 +9,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,12 +20,12 @@
 #include "backgroundmap/register.h"
 #include "graphics/geometry.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "mainwindow/constants.h"
 #include "mainwindow/register.h"
 #include "network/netconst.h"
 #include "network/workspace_fixture.h"
 #include "runtime/globals.h"
-#include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
@@ -42,16 +40,11 @@ using rt::Value;
 class PanelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    before_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_panels_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(dir_);
+    folder_ = std::make_unique<testkit::WorkingFolder>("panels");
+    dir_ = folder_->dir();
     fs::create_directories(dir_ / "buttons");
     fs::create_directories(dir_ / "files");
-    fs::current_path(dir_);
     rt::Globals::clearAll();
-    rt::setPrefDir(dir_.string());
     savedDirs_ = pelmora::buttonImageDirs();
     for (const auto& e : fs::directory_iterator(PELMORA_TEST_DATA "/../../resources/buttons"))
       if (e.path().extension() == ".bmp")
@@ -78,9 +71,7 @@ class PanelsTest : public ::testing::Test {
     gfx::setDecorationSizes(savedDecorations_);
     pelmora::setButtonImageDirs(savedDirs_);
     rt::Globals::clearAll();
-    fs::current_path(before_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    folder_.reset();
   }
 
   // A file in the scratch folder "files" with the given text.
@@ -109,7 +100,7 @@ class PanelsTest : public ::testing::Test {
   fs::path dir_;
 
  private:
-  fs::path before_;
+  std::unique_ptr<testkit::WorkingFolder> folder_;
   std::vector<std::string> savedDirs_;
   gfx::DecorationSizes savedDecorations_;
   std::set<std::string> namesBefore_;

@@ -1,14 +1,12 @@
-// Small job files for the batch tests: a temporary directory, a workspace record with just the
-// fields the stages are handed, job files written with given stage codes, and byte reads for
-// "this file was not written" checks.
+// Small job files for the batch tests: a temporary directory (the kit's scratch folder), a
+// workspace record with just the fields the stages are handed, job files written with given stage
+// codes, and byte reads for "this file was not written" checks.
 //
 //   batchkit::TempDir dir;
 //   const std::string job = dir.file("a.bjb");
 //   batchkit::writeJobFile(job, {1, 0, 4});
 //   EXPECT_EQ(batchkit::codes(job), (std::array<int, 3>{1, 0, 4}));
 #pragma once
-
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -17,31 +15,20 @@
 #include <string>
 
 #include "batch/jobfile.h"
+#include "kit/scratch.h"
 #include "runtime/value.h"
 
 namespace batchkit {
 
 using rt::Value;
 
-class TempDir {
+// The kit's scratch folder, with the names these tests use: path() the folder, file(name) a
+// file in it.
+class TempDir : public testkit::ScratchFolder {
  public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("pelmora_batch_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : ScratchFolder("batch") {}
+  std::string file(const std::string& name) const { return ScratchFolder::path(name); }
+  const std::filesystem::path& path() const { return dir(); }
 };
 
 // A workspace record with a two-node, one-link network; `tag` marks it.

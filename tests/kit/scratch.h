@@ -6,6 +6,10 @@
 //   const std::string out = dir.path("result.mat");
 //   // the folder and everything in it go with `dir`
 //
+//   testkit::WorkingFolder wd("viewer");  // the same, and the working directory and the
+//   run();                                // preference directory until `wd` goes; both are
+//                                         // put back to what they were
+//
 //   testkit::ScopedThreads threads(1);  // the parallel loop's thread count, restored afterwards
 //   const rt::Value one = run();
 //   threads.set(5);
@@ -23,6 +27,7 @@
 #include <string>
 
 #include "runtime/parallel.h"
+#include "runtime/prefs.h"
 
 namespace testkit {
 
@@ -33,8 +38,11 @@ class ScratchFolder {
     std::string name = info ? info->name() : "outside";
     for (char& c : name)
       if (c == '/') c = '_';
+    // A second folder of the same prefix in one test gets a number of its own.
+    static int serial = 0;
     dir_ = std::filesystem::temp_directory_path() /
            ("pelmora_" + prefix + "_" + std::to_string(::getpid()) + "_" + name);
+    if (std::filesystem::exists(dir_)) dir_ += "_" + std::to_string(++serial);
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
@@ -57,6 +65,34 @@ class ScratchFolder {
 
  private:
   std::filesystem::path dir_;
+};
+
+// A scratch folder that is the working directory and the preference directory while it lives.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& prefix)
+      : before_(std::filesystem::current_path()), prefsBefore_(rt::prefdir()), folder_(prefix) {
+    std::filesystem::current_path(folder_.dir());
+    rt::setPrefDir(folder_.dir().string());
+  }
+  ~WorkingFolder() {
+    rt::setPrefDir(prefsBefore_);
+    std::error_code ec;
+    std::filesystem::current_path(before_, ec);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  const std::filesystem::path& dir() const { return folder_.dir(); }
+  std::string path(const std::string& name) const { return folder_.path(name); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    return folder_.write(name, bytes);
+  }
+
+ private:
+  std::filesystem::path before_;
+  std::string prefsBefore_;  // read before the change of directory: it is fixed at first use
+  ScratchFolder folder_;
 };
 
 class ScopedThreads {

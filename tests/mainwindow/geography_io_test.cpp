@@ -2,7 +2,6 @@
 // reading as the setup window: a refused file prints the reader's error and "Geography not
 // displayed", and the refresh goes on without a background map.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +9,7 @@
 #include "backgroundmap/topdata.h"
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "mainwindow/panelblocks.h"
 #include "mainwindow/refresh.h"
 #include "runtime/console.h"
@@ -27,12 +27,8 @@ class GeographyTest : public ::testing::Test {
     c.HWIN = fig;
     c.upd = Value::record({});
     c.opt = Value::record({{"geoshow", Value(1.0)}});
-    std::filesystem::create_directories(dir);
   }
-  void TearDown() override {
-    pelmora::setRefreshPart("dxfdata", {});
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { pelmora::setRefreshPart("dxfdata", {}); }
   void refresh(const std::string& top) {
     c.udnew = Value::record({{"dxf_config", Value(top)}});
     for (const auto& e : pelmora::refreshTable())
@@ -60,8 +56,8 @@ class GeographyTest : public ::testing::Test {
   gfxkit::Session s_;
   gfx::Handle fig = 0;
   pelmora::RefreshContext c;
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("pelmora_geography_" + std::to_string(::getpid()));
+  testkit::ScratchFolder scratch_{"geography"};
+  const std::filesystem::path dir = scratch_.dir();
 };
 
 TEST_F(GeographyTest, ARefusedBackgroundMapFileIsNamedAndTheRefreshGoesOn) {

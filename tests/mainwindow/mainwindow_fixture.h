@@ -1,13 +1,11 @@
-// A fresh process for the main window's records: an empty temporary working directory, no
-// globals, a fresh graphics model with the console captured and dialogs scripted, and fixed
-// window decorations (border 4, title 23, menu bar 20, toolbar 27 pixels) on a 1280 x 1024
-// screen.
+// A fresh process for the main window's records: an empty temporary working directory (also the
+// preference directory), no globals, a fresh graphics model with the console captured and
+// dialogs scripted, and fixed window decorations (border 4, title 23, menu bar 20, toolbar 27
+// pixels) on a 1280 x 1024 screen.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +14,7 @@
 
 #include "graphics/geometry.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "runtime/globals.h"
 #include "runtime/value.h"
 
@@ -35,13 +34,8 @@ inline void writeBytes(const fs::path& p, const std::string& bytes) {
 class MainwindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    before_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_mw_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    folder_ = std::make_unique<testkit::WorkingFolder>("mw");
+    dir_ = folder_->dir();
     rt::Globals::clearAll();
     session_ = std::make_unique<gfxkit::Session>();
     saved_ = gfx::decorationSizes();
@@ -51,8 +45,7 @@ class MainwindowTest : public ::testing::Test {
     gfx::setDecorationSizes(saved_);
     session_.reset();
     rt::Globals::clearAll();
-    fs::current_path(before_);
-    fs::remove_all(dir_);
+    folder_.reset();
   }
   gfxkit::Session& s() { return *session_; }
   // A second start of the program in the same directory: the globals are gone.
@@ -60,7 +53,7 @@ class MainwindowTest : public ::testing::Test {
   fs::path dir_;
 
  private:
-  fs::path before_;
+  std::unique_ptr<testkit::WorkingFolder> folder_;
   std::unique_ptr<gfxkit::Session> session_;
   gfx::DecorationSizes saved_;
 };

@@ -8,6 +8,7 @@
 
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "mainwindow/refresh.h"
 #include "probesim/records.h"
 #include "runtime/console.h"
@@ -103,8 +104,8 @@ TEST_F(LockPanelsTest, TheDetectionMethodEnablesItsOwnField) {
 }
 
 TEST_F(LockPanelsTest, BackgroundMapFileMissingEmptyOrDamaged) {
-  const auto dir = std::filesystem::temp_directory_path() / "pelmora_panelblocks";
-  std::filesystem::create_directories(dir);
+  const testkit::ScratchFolder scratch("panelblocks");
+  const std::filesystem::path& dir = scratch.dir();
   const std::string bad = (dir / "bad.top").string();
   std::ofstream(bad) << "not a MAT-file";
   {
@@ -134,7 +135,6 @@ TEST_F(LockPanelsTest, BackgroundMapFileMissingEmptyOrDamaged) {
   }
   run("dxfdatavis");
   EXPECT_EQ(gfx::get(tagged("dxf_show"), "Value").scalarValue(), 1);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,34 +1,23 @@
 // The main window's records live in files of the working directory ("initglobals.stt",
 // "screensetting.mat", the autosave). Every test of this program starts in one empty temporary
-// folder of its own, so that a test without a folder of its own never writes into the folder
-// the program was started from; tests that need a fresh folder still make one.
+// folder of its own (the kit's working folder, also the preference directory), so that a test
+// without a folder of its own never writes into the folder the program was started from; tests
+// that need a fresh folder still make one.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <string>
+#include <memory>
+
+#include "kit/scratch.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class WorkingFolder : public ::testing::Environment {
  public:
-  void SetUp() override {
-    before_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("pelmora_mainwindow_tests_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::current_path(before_, ec);
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { folder_ = std::make_unique<testkit::WorkingFolder>("mainwindow_tests"); }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  fs::path before_, dir_;
+  std::unique_ptr<testkit::WorkingFolder> folder_;
 };
 
 [[maybe_unused]] ::testing::Environment* const kWorkingFolder =

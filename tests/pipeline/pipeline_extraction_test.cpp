@@ -4,7 +4,6 @@
 // and link number differ: routes hold rows, matched routes (`R`) and matched points
 // (`xy_match`) hold link numbers.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "pipeline/pipeline_fixture.h"
@@ -205,9 +205,8 @@ TEST(PipelineExtraction, EstimateCountsTheMatchedTripsOfEveryRow) {
 }
 
 TEST(PipelineExtraction, IndicatorsReportTheExtractedJobs) {
-  const std::string dir =
-      ::testing::TempDir() + "pipeline_extraction_jobs_" + std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
+  const testkit::ScratchFolder scratch("pipeline_extraction_jobs");
+  const std::string dir = scratch.dir().string();
   std::vector<std::string> files;
   for (const std::string& method : {std::string("point_based"), std::string("area_based")}) {
     const Value ws = Value::record({{"timeofchange", Value(0)},
@@ -249,7 +248,6 @@ TEST(PipelineExtraction, IndicatorsReportTheExtractedJobs) {
   EXPECT_NE(std::find(first, lines.end(),
                       "other_matched;" + share("point_based") + ";" + share("area_based")),
             lines.end());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The probe pipeline end to end on the study area of tests/data/pipeline: text files to an
 // assigned network, two trip simulations, and the golden results of each stage.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -753,9 +752,8 @@ class PipelineReport : public ::testing::TestWithParam<int> {};
 
 TEST_P(PipelineReport, TwoJobsSideBySide) {
   const int mode = GetParam();
-  const std::string dir = ::testing::TempDir() + "pipeline_jobs_" + std::to_string(mode) + "_" +
-                          std::to_string(::getpid());
-  std::filesystem::create_directories(dir);
+  const testkit::ScratchFolder scratch("pipeline_jobs");
+  const std::string dir = scratch.dir().string();
   const std::string a = dir + "/jobA.mat", b = dir + "/jobB.mat";
   writeJob(a, job(false, "point_based"));
   writeJob(b, job(false, "area_based"));
@@ -786,7 +784,6 @@ TEST_P(PipelineReport, TwoJobsSideBySide) {
   EXPECT_EQ(*matchedLine, "other_matched;" + share(job(false, "point_based")) + ";" +
                               share(job(false, "area_based")));
   pipeline::checkGoldenLines("report_mode" + std::to_string(mode) + ".txt", lines);
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PipelineReport, ::testing::Values(0, 1, 2));
@@ -811,13 +808,12 @@ class ExecbatchRealStages : public ::testing::Test {
       return pelmora::maketrips(n, si);
     };
     previous_ = pelmora::setBatchStages(st);
-    dir_ = ::testing::TempDir() + "pipeline_batch_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::create_directories(dir_);
+    scratch_ = std::make_unique<testkit::ScratchFolder>("pipeline_batch");
+    dir_ = scratch_->dir().string();
   }
   void TearDown() override {
     pelmora::setBatchStages(previous_);
-    std::filesystem::remove_all(dir_);
+    scratch_.reset();
   }
   std::string writeScheduled(const std::string& name, const std::string& method,
                              const Value& antennadata) {
@@ -846,6 +842,7 @@ class ExecbatchRealStages : public ::testing::Test {
     gfx::click(gfx::findall({Value(HWIN), Value("String"), Value("Execute batchjob")}).front());
   }
   gfxkit::Session s;
+  std::unique_ptr<testkit::ScratchFolder> scratch_;
   std::string dir_;
 
  private:

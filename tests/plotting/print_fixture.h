@@ -7,7 +7,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -15,9 +14,9 @@
 
 #include "graphics/print.h"
 #include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
 #include "plotting/print2file.h"
 #include "plotting/register.h"
-#include "runtime/prefs.h"
 
 namespace printkit {
 
@@ -26,26 +25,11 @@ using rt::Value;
 class PrintFixture : public ::testing::Test {
  protected:
   PrintFixture() {
-    static int counter = 0;
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pelmora_print_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
-    oldPrefs_ = rt::prefdir();  // fixed at its first use: before the change of directory
-    std::filesystem::current_path(dir_);
-    rt::setPrefDir(dir_.string());
     printer_ = std::make_shared<gfx::RecordingPrinter>();
     gfx::setPrinter(printer_);
     pelmora::registerPlottingFunctions();
   }
-  ~PrintFixture() override {
-    gfx::setPrinter(nullptr);
-    // The preferences go back to where they were: the directory is removed below.
-    rt::setPrefDir(oldPrefs_);
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  ~PrintFixture() override { gfx::setPrinter(nullptr); }
 
   gfx::Handle target() {
     const gfx::Handle fig =
@@ -60,12 +44,11 @@ class PrintFixture : public ::testing::Test {
   static Value opt(gfx::Handle dlg) {
     return gfx::getappdata(dlg, "undodata").field("data").field("opt");
   }
-  std::string dir() const { return dir_.string() + "/"; }
+  std::string dir() const { return folder_.dir().string() + "/"; }
 
+  testkit::WorkingFolder folder_{"print"};
   gfxkit::Session s_;
   std::shared_ptr<gfx::RecordingPrinter> printer_;
-  std::filesystem::path old_, dir_;
-  std::string oldPrefs_;
 };
 
 }  // namespace printkit

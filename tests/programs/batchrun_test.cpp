@@ -42,18 +42,6 @@ namespace {
 
 using rt::Value;
 
-// Runs a test in an empty working directory of its own.
-class InTempDir {
- public:
-  InTempDir() { std::filesystem::current_path(scratch_.dir()); }
-  ~InTempDir() { std::filesystem::current_path(old_); }
-  const std::filesystem::path& path() const { return scratch_.dir(); }
-
- private:
-  std::filesystem::path old_ = std::filesystem::current_path();
-  testkit::ScratchFolder scratch_{"batchrun"};
-};
-
 class Batchrun : public qtkit::QtTest {};
 
 gfx::Handle batchWindow() {
@@ -81,7 +69,7 @@ TEST_F(Batchrun, StartsWithTheBannerAndEndsWhenTheWindowCloses) {
        {std::vector<std::string>{"batchrun"},
         std::vector<std::string>{"batchrun", "-x", "job.bjb"}}) {
     SCOPED_TRACE(args.size());
-    InTempDir wd;
+    testkit::WorkingFolder wd("batchrun");
     console.clear();
     std::string title, tag, resize;
     std::vector<std::string> unresolved;
@@ -120,8 +108,8 @@ TEST_F(Batchrun, StartsWithTheBannerAndEndsWhenTheWindowCloses) {
     EXPECT_FALSE(preparejob);
     EXPECT_TRUE(unresolved.empty()) << unresolved.front();
     EXPECT_EQ(batchWindow(), 0);
-    EXPECT_FALSE(std::filesystem::exists(wd.path() / "viewsettings.stt"));
-    EXPECT_FALSE(std::filesystem::exists(wd.path() / "viewautosave.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(wd.dir() / "viewsettings.stt"));
+    EXPECT_FALSE(std::filesystem::exists(wd.dir() / "viewautosave.tmp"));
   }
 }
 
@@ -153,7 +141,7 @@ TEST_F(Batchrun, ADamagedSettingsFileIsPutAsideAndTheBatchWindowOpens) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    InTempDir wd;
+    testkit::WorkingFolder wd("batchrun");
     c.write();
     // A fresh process: the constants file is read once per process.
     rt::Globals::set("constantglobals", rt::Value());
@@ -169,7 +157,7 @@ TEST_F(Batchrun, ADamagedSettingsFileIsPutAsideAndTheBatchWindowOpens) {
         gfx::qt::gui_main({"batchrun"}, pelmora::batchrun_top, 1, pelmora::batchrunProgramTable()),
         0);
     EXPECT_EQ(title, "Execute batchjob");
-    EXPECT_TRUE(std::filesystem::exists(wd.path() / c.aside));
+    EXPECT_TRUE(std::filesystem::exists(wd.dir() / c.aside));
     std::size_t named = 0;
     for (const auto& l : console.lines())
       if (l.rfind(std::string("Settings file ") + c.file, 0) == 0) {
@@ -199,8 +187,8 @@ TEST_F(Batchrun, TheProgramTableStartsWithTheTopFunctionAndHoldsNoPrepareJob) {
 }
 
 TEST_F(Batchrun, ClosingTheWindowInAStageEndsTheRunAndTheProgram) {
-  InTempDir wd;
-  const std::string job = (wd.path() / "a.bjb").string();
+  testkit::WorkingFolder wd("batchrun");
+  const std::string job = (wd.dir() / "a.bjb").string();
   const Value nds = Value::matrix({{1, 0, 0}, {2, 1000, 0}});
   const Value lnks = Value::matrix({{1, 1, 2, 1, 0, 1, 1, 1000, 1, 1, 1}});
   const Value ud = Value::record(
@@ -233,7 +221,7 @@ TEST_F(Batchrun, ClosingTheWindowInAStageEndsTheRunAndTheProgram) {
 }
 
 TEST(BatchrunProgram, TheBuiltProgramPrintsItsBannerAndRunsUntilEnded) {
-  InTempDir wd;
+  testkit::WorkingFolder wd("batchrun");
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   const pid_t pid = ::fork();
@@ -272,8 +260,8 @@ TEST(BatchrunProgram, TheBuiltProgramPrintsItsBannerAndRunsUntilEnded) {
                                                  "      Exe time stamp : \\d\\d/\\d\\d/\\d{4} "
                                                  "\\d\\d:\\d\\d\n")))
       << text;
-  EXPECT_FALSE(std::filesystem::exists(wd.path() / "viewsettings.stt"));
-  EXPECT_FALSE(std::filesystem::exists(wd.path() / "viewautosave.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(wd.dir() / "viewsettings.stt"));
+  EXPECT_FALSE(std::filesystem::exists(wd.dir() / "viewautosave.tmp"));
 }
 
 // The registry as it was, put back when the test ends: the program under test installs its own
@@ -369,9 +357,9 @@ TEST(BatchrunTable, ANameWithoutEntryIsRefused) {
 // program's table: every name the window's callbacks, the three stages, the network density and
 // the indicators reach resolves, and the job ends with every stage done.
 TEST_F(Batchrun, AJobRunsEndToEndOnTheProgramTableAlone) {
-  InTempDir wd;
+  testkit::WorkingFolder wd("batchrun");
   RegistryAside aside;
-  const std::string job = (wd.path() / "grid.bjb").string();
+  const std::string job = (wd.dir() / "grid.bjb").string();
   const Value ud = Value::record({{"timeofchange", Value(0)},
                                   {"locked", Value(1)},
                                   {"network", assignedkit::grid3x3()},

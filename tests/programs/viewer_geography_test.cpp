@@ -1,7 +1,6 @@
 // The viewer starts over a background-map file whose values would make the drawing read outside
 // its buffers: the file is refused by name, the map is shown without it and the program runs on.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QTimer>
 #include <algorithm>
@@ -13,9 +12,9 @@
 #include "graphics/object.h"
 #include "graphics/qt/gui_main.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/scratch.h"
 #include "programs/viewer/program.h"
 #include "runtime/matfile.h"
-#include "runtime/prefs.h"
 
 namespace {
 
@@ -24,18 +23,8 @@ using rt::Value;
 
 class ViewerGeography : public qtkit::QtTest {
  protected:
-  ViewerGeography() : old_(fs::current_path()) {
-    dir_ = fs::temp_directory_path() / ("pelmora_viewer_geo_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    rt::setPrefDir(dir_.string());
-  }
-  ~ViewerGeography() override {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path old_, dir_;
+  testkit::WorkingFolder folder_{"viewer_geo"};
+  const fs::path dir_ = folder_.dir();
 };
 
 // One display, one layer, one polygon group whose bounds row is longer than its polylines.

@@ -17,6 +17,7 @@
 #include "graphics/object.h"
 #include "graphics/qt/gui_main.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/scratch.h"
 #include "mainwindow/refresh.h"
 #include "programs/viewer/program.h"
 #include "runtime/errors.h"
@@ -28,28 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a test in an empty working directory of its own.
-class InTempDir {
- public:
-  InTempDir() : old_(fs::current_path()) {
-    dir_ = fs::temp_directory_path() /
-           ("pelmora_viewer_" + std::to_string(::getpid()) + "_" + std::to_string(count_++));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-    rt::setPrefDir(dir_.string());
-  }
-  ~InTempDir() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& path() const { return dir_; }
-
- private:
-  static inline int count_ = 0;
-  fs::path old_, dir_;
-};
 
 class ViewerProgram : public qtkit::QtTest {};
 
@@ -112,7 +91,7 @@ TEST_F(ViewerProgram, TheTableHoldsEveryNameCalledByNameAndTheGlobals) {
 }
 
 TEST_F(ViewerProgram, AFailureInTheFirstRedrawLeavesNoWindowAndExitCodeOne) {
-  InTempDir wd;
+  testkit::WorkingFolder wd("viewer");
   console.clear();
   // The program's start installs the drawing of every block, so the failure comes before the
   // trip list's block (entry 2) runs.
@@ -130,7 +109,7 @@ TEST_F(ViewerProgram, AFailureInTheFirstRedrawLeavesNoWindowAndExitCodeOne) {
 }
 
 TEST_F(ViewerProgram, TheMainWindowShowsAndTheProgramEndsWhenItIsClosed) {
-  InTempDir wd;
+  testkit::WorkingFolder wd("viewer");
   console.clear();
   std::string visible;
   QTimer::singleShot(50, [&] {
@@ -143,7 +122,7 @@ TEST_F(ViewerProgram, TheMainWindowShowsAndTheProgramEndsWhenItIsClosed) {
             0);
   EXPECT_EQ(visible, "on");
   EXPECT_TRUE(gfx::findByTag("PROBEWINTAG", 0, true).empty());
-  EXPECT_TRUE(fs::exists(wd.path() / "viewsettings.stt"));
+  EXPECT_TRUE(fs::exists(wd.dir() / "viewsettings.stt"));
 }
 
 // A settings file of each kind that does not hold what the program writes: the viewer starts,
@@ -182,7 +161,7 @@ TEST_F(ViewerProgram, ADamagedSettingsFileOfEachKindIsPutAsideAndTheViewerStarts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    InTempDir wd;
+    testkit::WorkingFolder wd("viewer");
     c.write();
     // A fresh process: the constants file is read once per process.
     rt::Globals::set("constantglobals", rt::Value());
@@ -197,11 +176,11 @@ TEST_F(ViewerProgram, ADamagedSettingsFileOfEachKindIsPutAsideAndTheViewerStarts
     EXPECT_EQ(gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable()),
               0);
     EXPECT_EQ(visible, "on");
-    EXPECT_TRUE(fs::exists(wd.path() / c.aside));
+    EXPECT_TRUE(fs::exists(wd.dir() / c.aside));
     std::size_t named = 0;
     for (const auto& l : console.lines())
       if (l.rfind(std::string("Settings file ") + c.file, 0) == 0 ||
-          l.find(std::string("Settings file ") + (wd.path() / c.file).string()) == 0) {
+          l.find(std::string("Settings file ") + (wd.dir() / c.file).string()) == 0) {
         ++named;
         EXPECT_NE(l.find(c.field), std::string::npos) << l;
       }
@@ -210,8 +189,8 @@ TEST_F(ViewerProgram, ADamagedSettingsFileOfEachKindIsPutAsideAndTheViewerStarts
 }
 
 TEST_F(ViewerProgram, TheBuiltProgramStartsAndKeepsRunning) {
-  InTempDir wd;
-  const fs::path out = wd.path() / "out.txt";
+  testkit::WorkingFolder wd("viewer");
+  const fs::path out = wd.dir() / "out.txt";
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -243,7 +222,7 @@ TEST_F(ViewerProgram, TheBuiltProgramStartsAndKeepsRunning) {
   EXPECT_EQ(done, 0) << text;
   EXPECT_NE(text.find("         Application : Travone"), std::string::npos) << text;
   EXPECT_NE(text.find("      Exe time stamp : "), std::string::npos);
-  EXPECT_TRUE(fs::exists(wd.path() / "initglobals.stt"));
+  EXPECT_TRUE(fs::exists(wd.dir() / "initglobals.stt"));
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include "mainwindow/placement.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "graphics/object.h"
@@ -23,16 +23,15 @@ class WindowposQtTest : public qtkit::QtTest {
  protected:
   void SetUp() override {
     qtkit::QtTest::SetUp();
-    before_ = fs::current_path();
-    fs::current_path(dir_);
+    folder_ = std::make_unique<testkit::WorkingFolder>("render_place");
+    dir_ = folder_->dir();
   }
   void TearDown() override {
-    fs::current_path(before_);
+    folder_.reset();
     qtkit::QtTest::TearDown();
   }
-  fs::path before_;
-  testkit::ScratchFolder scratch_{"render_place"};
-  const fs::path dir_ = scratch_.dir();
+  std::unique_ptr<testkit::WorkingFolder> folder_;
+  fs::path dir_;
 };
 
 // Sees the test window while the measurement runs.

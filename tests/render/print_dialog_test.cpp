@@ -17,7 +17,6 @@
 #include "plotting/print2file.h"
 #include "plotting/register.h"
 #include "render/scenes/scene.h"
-#include "runtime/prefs.h"
 
 namespace {
 
@@ -35,15 +34,15 @@ class PrintDialogRender : public qtkit::QtTest {
   void SetUp() override {
     qtkit::QtTest::SetUp();
     before_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    rt::setPrefDir(dir_.string());
+    folder_ = std::make_unique<testkit::WorkingFolder>("print_render");
+    dir_ = folder_->dir();
     dialogs_ = std::make_shared<gfx::ScriptedDialogs>();
     gfx::setDialogProvider(dialogs_);
     pelmora::registerPlottingFunctions();
   }
   void TearDown() override {
     gfx::setDialogProvider(nullptr);
-    std::filesystem::current_path(before_);
+    folder_.reset();
     qtkit::QtTest::TearDown();
   }
   // A 320 x 240 figure in dark blue with white axes in its middle and a red button at its
@@ -87,9 +86,9 @@ class PrintDialogRender : public qtkit::QtTest {
     return img;
   }
 
-  std::filesystem::path before_;
-  testkit::ScratchFolder scratch_{"print_render"};
-  const std::filesystem::path dir_ = scratch_.dir();
+  std::filesystem::path before_;  // the screenshots go beside the test's own folder
+  std::unique_ptr<testkit::WorkingFolder> folder_;
+  std::filesystem::path dir_;
   std::shared_ptr<gfx::ScriptedDialogs> dialogs_;
 };
 
