@@ -6,10 +6,14 @@
 // counters `refused` and `dim_cuts` count the combinations refused as no flow of the trips and
 // the dimension cuts of the line search, `delay_ratio` the total travel time of the result over
 // its total at free-flow times and `over_capacity` the share of links loaded beyond capacity;
-// UE_BENCH_LOG names a file for the log of the last run, UE_BENCH_SEED another seed of the
-// generated networks (4242 unless set), for the spread of the iteration counts over networks.
-// ueTreeCall times one tree call of an iteration on one thread and on teams of workers.
+// `feas_tests` and `feas_share` count the exact feasibility tests of the combinations and their
+// share of the run's time, `peak_MB` the process's peak resident size (one case per process for
+// a figure of its own); UE_BENCH_LOG names a file for the log of the last run, UE_BENCH_SEED
+// another seed of the generated networks (4242 unless set), for the spread of the iteration counts
+// over networks. ueTreeCall times one tree call of an iteration on one thread and on teams of
+// workers.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +34,12 @@
 namespace {
 
 using rt::Value;
+
+double peakMB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
 
 struct UeNet {
   Value nds, lnks, zones, OD, speeddat;
@@ -220,16 +230,20 @@ void ueConvergence(benchmark::State& state) {
   rt::setThreadCount(threads);
   auto previous = rt::Console::setSink(sink);
   double total = 0;
-  Value solv;  // the volumes of the last run
+  pelmora::FeasibilityTestTotals feasibility;  // of the last run
+  Value solv;                                  // the volumes of the last run
   for (auto _ : state) {
     for (int k = 0; k < 4; ++k) at[k] = iters[k] = -1;
     inSpeed = 0;
     iteration = 1;
     refused = reductions = 0;
+    const pelmora::FeasibilityTestTotals tests0 = pelmora::feasibilityTestTotals();
     const auto t0 = std::chrono::steady_clock::now();
     auto r = pelmora::ue_convex(option, u.zones, u.nds, u.lnks, u.zones, u.OD, Value(), 0, f,
                                 u.speeddat);
     total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const pelmora::FeasibilityTestTotals tests1 = pelmora::feasibilityTestTotals();
+    feasibility = {tests1.tests - tests0.tests, tests1.seconds - tests0.seconds};
     benchmark::DoNotOptimize(r.BestDG);
     state.counters["N"] = r.N;
     state.counters["best_rdg"] = r.BestRDG / 100;
@@ -247,6 +261,11 @@ void ueConvergence(benchmark::State& state) {
   state.counters["links"] = static_cast<double>(u.lnks.rows());
   state.counters["refused"] = refused;
   state.counters["dim_cuts"] = reductions;
+  // The exact feasibility tests of the combinations: how many and their share of the run's time.
+  state.counters["feas_tests"] = static_cast<double>(feasibility.tests);
+  state.counters["feas_share"] = total > 0 ? feasibility.seconds / total : 0;
+  // The process's peak resident size so far (a run of its own when filtered to one case).
+  state.counters["peak_MB"] = peakMB();
   // The load of the result, outside the timed loop.
   const std::vector<double> v = solv.toDoubles();
   const std::vector<double> tv = pelmora::pelvo_ttfun(solv, u.speeddat)[1].toDoubles();

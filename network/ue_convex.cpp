@@ -109,7 +109,15 @@ std::string text(double x) {
   return rt::num2str(x);
 }
 
+// The benchmarks' totals of the exact feasibility tests.
+std::atomic<long long> feasibilityTests{0};
+std::atomic<long long> feasibilityNanoseconds{0};
+
 }  // namespace
+
+FeasibilityTestTotals feasibilityTestTotals() {
+  return {feasibilityTests.load(), static_cast<double>(feasibilityNanoseconds.load()) * 1e-9};
+}
 
 bool meetsFlowChecks(const CombineChecks& checks, const Eigen::VectorXd& V) {
   const Eigen::Index nodes = checks.balance.size();
@@ -235,6 +243,9 @@ class CombineStep {
 
   std::vector<std::pair<std::uint64_t, double>> group_;
   std::vector<std::pair<const Eigen::MatrixXd*, double>> terms_;
+  // Origins whose volumes were negative in an earlier test of this step, the latest first.
+  std::vector<std::size_t> suspects_;
+  std::vector<char> doneOrigins_;
   // The volumes per origin of the last tested combination serve its result.
   Eigen::MatrixXd checkedOrigins_;
   std::vector<double> checkedLambda_;
@@ -315,24 +326,49 @@ Eigen::MatrixXd CombineStep::originVolumes(const std::vector<double>& lambda, bo
   Eigen::MatrixXd F(last.rows(), last.cols());
   const std::size_t rows = static_cast<std::size_t>(last.rows());
   const std::size_t cols = static_cast<std::size_t>(last.cols());
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::atomic<bool> below{false};
-  auto column = [&](std::size_t o, std::size_t) {
-    if (negative && below.load(std::memory_order_relaxed)) return;
+  std::atomic<std::size_t> belowAt{kNone};
+  auto sum = [&](std::size_t o) {
     double* f = F.data() + o * rows;
     std::fill(f, f + rows, 0.0);
     for (const auto& [X, c] : terms_) {
       const double* x = X->data() + o * rows;
       for (std::size_t l = 0; l < rows; ++l) f[l] += c * x[l];
     }
-    if (negative && rows > 0 && *std::min_element(f, f + rows) < -kFeasibleFlowTol)
+    if (negative && rows > 0 && *std::min_element(f, f + rows) < -kFeasibleFlowTol) {
       below.store(true, std::memory_order_relaxed);
+      std::size_t none = kNone;
+      belowAt.compare_exchange_strong(none, o, std::memory_order_relaxed);
+    }
+  };
+  // A test looks first at the origins whose volumes came out negative in the earlier tests of
+  // this step: a combination the step refuses is usually refused for one of them again. Which
+  // origin is found first changes the work, never the answer.
+  std::vector<char>& done = doneOrigins_;
+  done.assign(negative ? cols : 0, 0);
+  if (negative)
+    for (std::size_t o : suspects_) {
+      sum(o);
+      done[o] = 1;
+      if (below.load(std::memory_order_relaxed)) {
+        *negative = true;
+        return F;
+      }
+    }
+  auto column = [&](std::size_t o, std::size_t) {
+    if (negative && (done[o] || below.load(std::memory_order_relaxed))) return;
+    sum(o);
   };
   if (rows * cols < kSerialTreeWork) {
     for (std::size_t o = 0; o < cols; ++o) column(o, 0);
   } else {
     rt::parallelFor(cols, kOriginGrain, column);
   }
-  if (negative) *negative = below.load();
+  if (negative) {
+    *negative = below.load();
+    if (*negative) suspects_.insert(suspects_.begin(), belowAt.load());
+  }
   return F;
 }
 
@@ -351,8 +387,14 @@ bool CombineStep::producible(const std::vector<double>& lambda, const Eigen::Vec
     if (!(std::abs(l) <= kMaxCombineWeight)) return false;
   if (w.size() == 0 || w.minCoeff() >= -kFeasibleWeightTol) return true;
   if (originFlows_) {
+    const auto start = std::chrono::steady_clock::now();
     bool negative = false;
     checkedOrigins_ = originVolumes(lambda, &negative);
+    feasibilityTests.fetch_add(1, std::memory_order_relaxed);
+    feasibilityNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count(),
+                                     std::memory_order_relaxed);
     checkedLambda_ = lambda;
     checkedBuild_ = negative ? -1 : builds_;
     return !negative;

@@ -90,6 +90,14 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
                                 const std::vector<Eigen::MatrixXd>* originFlows = nullptr,
                                 const CombineChecks* checks = nullptr);
 
+// The exact feasibility tests of combinations (the signs of their volumes per origin) since the
+// process started: how many ran and the wall time spent in them, for the benchmarks.
+struct FeasibilityTestTotals {
+  long long tests = 0;
+  double seconds = 0;
+};
+FeasibilityTestTotals feasibilityTestTotals();
+
 // The round-off allowed below 0 in a combination's weights over the all-or-nothing solutions,
 // and the largest weight of one trial vector that a line-search solve may give.
 constexpr double kFeasibleWeightTol = 1e-9;
