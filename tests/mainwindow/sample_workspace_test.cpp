@@ -4,7 +4,6 @@
 #include "mainwindow/sample_workspace.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "backgroundmap/register.h"
 #include "backgroundmap/topdata.h"
+#include "kit/scratch.h"
 #include "mainwindow/viewer_fixture.h"
 #include "mainwindow/workspacefiles.h"
 #include "network/register.h"
@@ -156,8 +156,8 @@ namespace {
 TEST(SampleWorkspaceFile, ABareNameIsLookedForBesideTheWorkspace) {
   gfxkit::Session s;
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("pelmora_beside_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testkit::ScratchFolder scratch("beside");
+  const fs::path& dir = scratch.dir();
   { std::ofstream(dir / "map.top") << "x"; }
   const gfx::Handle fig = gfx::figure(
       {Value("UserData"), Value::record({{"currentfilename", Value((dir / "w.wrk").string())}})});
@@ -165,7 +165,6 @@ TEST(SampleWorkspaceFile, ABareNameIsLookedForBesideTheWorkspace) {
   EXPECT_EQ(besideworkspace(fig, "sub/map.top"), "sub/map.top");
   EXPECT_EQ(besideworkspace(fig, "none.top"), "none.top");
   EXPECT_EQ(besideworkspace(0, "map.top"), "map.top");
-  fs::remove_all(dir);
 }
 
 }  // namespace
