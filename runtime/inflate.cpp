@@ -89,4 +89,65 @@ Bytes inflateZlib(std::span<const std::uint8_t> in, std::size_t maxOut, bool pre
   return out;
 }
 
+struct InflateStream::State {
+  Inflating inflating;
+};
+
+InflateStream::InflateStream(std::span<const std::uint8_t> in, std::size_t total)
+    : s_(std::make_unique<State>()), in_(in), total_(total) {
+  if (in.size() < 2) throw InflateError("stream cut short");
+}
+
+InflateStream::~InflateStream() = default;
+
+std::size_t InflateStream::read(std::uint8_t* out, std::size_t n) {
+  z_stream& z = s_->inflating.z;
+  n = std::min(n, total_ - produced_);
+  constexpr std::size_t kChunk = std::numeric_limits<uInt>::max() / 2;
+  std::size_t got = 0;
+  while (got < n && !ended_) {
+    z.next_out = out + got;
+    z.avail_out = static_cast<uInt>(std::min(n - got, kChunk));
+    z.next_in = const_cast<Bytef*>(in_.data() + used_);
+    z.avail_in = static_cast<uInt>(std::min(in_.size() - used_, kChunk));
+    const std::size_t inBefore = z.total_in, outBefore = z.total_out;
+    const int r = inflate(&z, Z_NO_FLUSH);
+    used_ += z.total_in - inBefore;
+    got += z.total_out - outBefore;
+    if (r == Z_STREAM_END) {
+      ended_ = true;
+      break;
+    }
+    if (r == Z_DATA_ERROR || r == Z_NEED_DICT) damaged(z);
+    if (r == Z_MEM_ERROR) throw std::bad_alloc();
+    // Output room left and no input: the stream stops short (zlib writes what it holds first).
+    if (used_ == in_.size() && z.avail_out > 0) throw InflateError("stream cut short");
+  }
+  produced_ += got;
+  return got;
+}
+
+std::size_t InflateStream::end() {
+  z_stream& z = s_->inflating.z;
+  constexpr std::size_t kChunk = std::numeric_limits<uInt>::max() / 2;
+  while (!ended_) {
+    // Full: the stream must end here, with no byte more.
+    std::uint8_t extra = 0;
+    z.next_out = &extra;
+    z.avail_out = 1;
+    z.next_in = const_cast<Bytef*>(in_.data() + used_);
+    z.avail_in = static_cast<uInt>(std::min(in_.size() - used_, kChunk));
+    const std::size_t before = z.total_in;
+    const int r = inflate(&z, Z_NO_FLUSH);
+    used_ += z.total_in - before;
+    if (z.avail_out == 0) throw InflateError("data larger than expected");
+    if (r == Z_STREAM_END) break;
+    if (r == Z_DATA_ERROR || r == Z_NEED_DICT) damaged(z);
+    if (r == Z_MEM_ERROR) throw std::bad_alloc();
+    if (used_ == in_.size()) throw InflateError("stream cut short");
+  }
+  ended_ = true;
+  return used_;
+}
+
 }  // namespace rt

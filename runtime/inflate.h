@@ -6,34 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <span>
 #include <stdexcept>
-#include <utility>
 #include <vector>
+
+#include "runtime/uninitialised.h"
 
 namespace rt {
 
 // Bytes whose elements are not zeroed when the buffer grows: the decoder writes every byte it
 // returns.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
-  template <class U>
-  void construct(U* p) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
 using Bytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
 
 class InflateError : public std::runtime_error {
@@ -48,5 +30,31 @@ class InflateError : public std::runtime_error {
 // the number of input bytes the whole stream took, checksum included.
 Bytes inflateZlib(std::span<const std::uint8_t> in, std::size_t maxOut, bool prefixOnly = false,
                   std::size_t* consumed = nullptr);
+
+// The same decoding in pieces, into buffers the caller chooses, for a stream that must produce
+// exactly `total` bytes: read() gives the next bytes, end() checks that the stream ends there.
+// Damaged, cut or oversized streams raise InflateError as inflateZlib does.
+class InflateStream {
+ public:
+  InflateStream(std::span<const std::uint8_t> in, std::size_t total);
+  ~InflateStream();
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+
+  // Decodes the next `n` bytes (at most what is left of `total`) into `out`; returns how many
+  // came, fewer only when the stream ended before.
+  std::size_t read(std::uint8_t* out, std::size_t n);
+  std::size_t produced() const { return produced_; }
+  // After all `total` bytes: checks that the stream ends with no byte more and returns the
+  // number of input bytes it took, checksum included.
+  std::size_t end();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+  std::span<const std::uint8_t> in_;
+  std::size_t total_, produced_ = 0, used_ = 0;
+  bool ended_ = false;
+};
 
 }  // namespace rt

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -473,9 +474,63 @@ struct Element {
   std::size_t bytes = 0;
 };
 
+// A compressed variable decoded as the decoder walks it: the buffer has the variable's whole
+// size but is filled only up to where the decoder has read, and the data of a large numeric
+// element may go straight into its array instead (that stretch of the buffer stays unwritten and
+// is never read). The first failure of the stream is kept and raised again by every later call.
+class LazyBuffer {
+ public:
+  LazyBuffer(std::span<const std::uint8_t> in, std::size_t total) : z_(in, total), buf_(total) {}
+  const std::uint8_t* data() const { return buf_.data(); }
+  // Makes the buffer's bytes before `end` present.
+  void ensure(const std::uint8_t* end) {
+    const std::size_t upto = static_cast<std::size_t>(end - buf_.data());
+    if (upto <= z_.produced()) return;
+    guarded([&] { pull(buf_.data() + z_.produced(), upto - z_.produced()); });
+  }
+  // Whether the bytes at `p` are the next the stream gives, so they can go elsewhere.
+  bool next(const std::uint8_t* p) const {
+    return !failed_ && static_cast<std::size_t>(p - buf_.data()) == z_.produced();
+  }
+  // Decodes the next `n` bytes into `out` in place of the buffer.
+  void readInto(std::uint8_t* out, std::size_t n) {
+    guarded([&] { pull(out, n); });
+  }
+  // Decodes the rest and checks that the stream ends with the variable; returns the input bytes
+  // the stream took.
+  std::size_t finish() {
+    std::size_t used = 0;
+    guarded([&] {
+      pull(buf_.data() + z_.produced(), buf_.size() - z_.produced());
+      used = z_.end();
+    });
+    return used;
+  }
+
+ private:
+  void pull(std::uint8_t* out, std::size_t n) {
+    if (z_.read(out, n) != n) throw Damaged{"is cut short"};
+  }
+  template <class F>
+  void guarded(F f) {
+    if (failed_) std::rethrow_exception(failed_);
+    try {
+      f();
+    } catch (...) {
+      failed_ = std::current_exception();
+      throw;
+    }
+  }
+  InflateStream z_;
+  Bytes buf_;
+  std::exception_ptr failed_;
+};
+
 class Cursor {
  public:
-  Cursor(const std::uint8_t* p, std::size_t n, bool swap) : p_(p), n_(n), swap_(swap) {}
+  Cursor(const std::uint8_t* p, std::size_t n, bool swap, LazyBuffer* lazy = nullptr)
+      : p_(p), n_(n), swap_(swap), lazy_(lazy) {}
+  LazyBuffer* lazy() const { return lazy_; }
   std::size_t remaining() const { return n_ - pos_; }
   bool atEnd() const { return pos_ >= n_; }
   std::uint32_t u32(const std::uint8_t* q) const {
@@ -483,10 +538,14 @@ class Cursor {
     std::memcpy(&x, q, 4);
     return swap_ ? __builtin_bswap32(x) : x;
   }
-  // The next data element (small form included); its padding is skipped.
-  Element next() {
+  // The next data element (small form included); its padding is skipped. The data of an array
+  // element, or with `dataLater` of any element, may not be present yet in a lazily decoded
+  // buffer: array() reads it through a cursor of its own, and the caller of `dataLater` through
+  // the buffer.
+  Element next(bool dataLater = false) {
     if (remaining() < 8) throw Damaged{"ends inside an element"};
     const std::uint8_t* q = p_ + pos_;
+    if (lazy_) lazy_->ensure(q + 8);
     const std::uint32_t w = u32(q);
     Element e;
     if (w >> 16) {  // small element: type and size share the first word, data the second
@@ -503,6 +562,7 @@ class Cursor {
     e.data = q + 8;
     std::size_t adv = 8 + e.bytes;
     if (e.type != miCOMPRESSED) adv = std::min(remaining(), (adv + 7) / 8 * 8);
+    if (lazy_ && !dataLater && e.type != miMATRIX) lazy_->ensure(q + adv);
     pos_ += adv;
     return e;
   }
@@ -512,6 +572,7 @@ class Cursor {
   std::size_t n_;
   std::size_t pos_ = 0;
   bool swap_;
+  LazyBuffer* lazy_;
 };
 
 template <class T>
@@ -587,6 +648,22 @@ void convertNumbers(D* out, const Element& e, std::size_t n, bool swap) {
     default:
       throw Damaged{"has numbers of an unknown type"};
   }
+}
+
+// The stored data type that holds numbers of type T as they are.
+template <class T>
+constexpr std::uint32_t storedType() {
+  if constexpr (std::is_same_v<T, double>) return miDOUBLE;
+  if constexpr (std::is_same_v<T, float>) return miSINGLE;
+  if constexpr (std::is_same_v<T, std::int8_t>) return miINT8;
+  if constexpr (std::is_same_v<T, std::uint8_t>) return miUINT8;
+  if constexpr (std::is_same_v<T, std::int16_t>) return miINT16;
+  if constexpr (std::is_same_v<T, std::uint16_t>) return miUINT16;
+  if constexpr (std::is_same_v<T, std::int32_t>) return miINT32;
+  if constexpr (std::is_same_v<T, std::uint32_t>) return miUINT32;
+  if constexpr (std::is_same_v<T, std::int64_t>) return miINT64;
+  if constexpr (std::is_same_v<T, std::uint64_t>) return miUINT64;
+  return 0;
 }
 
 // Number of stored numbers in a numeric data element (checked to divide evenly).
@@ -673,14 +750,14 @@ std::size_t codePoints(const std::u16string& u) {
 
 class Decoder {
  public:
-  explicit Decoder(bool swap) : swap_(swap) {}
+  explicit Decoder(bool swap, LazyBuffer* lazy = nullptr) : swap_(swap), lazy_(lazy) {}
 
   // An array element (miMATRIX) into a Value; `name` receives its name.
   Value array(const Element& e, int depth, std::string* name = nullptr) {
     if (e.type != miMATRIX) throw Damaged{"holds an element that is not an array"};
     if (depth > Limits::depth) throw Damaged{"is nested too deeply"};
     if (e.bytes == 0) return Value();  // the empty array some writers store as nothing
-    Cursor c(e.data, e.bytes, swap_);
+    Cursor c(e.data, e.bytes, swap_, lazy_);
     ArrayHeader h = readHeader(c);
     if (name) *name = h.name;
     const Dims d{std::span<const std::size_t>(h.dims)};
@@ -741,12 +818,17 @@ class Decoder {
   Value numbers(Cursor& c, ClassId cls, const Dims& d, std::size_t n, const ArrayHeader& h) {
     if (h.complex) throw Unsupported{"complex"};
     if (n == 0 && c.atEnd()) return Value::zeros(cls, d);
-    Element re = c.next();
+    Element re = c.next(true);
     if (countOf(re) != n) throw Damaged{"has a number of elements that does not match its size"};
-    Value v = Value::zeros(cls, d);
+    Value v = Value::uninitialised(cls, d);
     if (n) {
       T* out = v.mutableData<T>();
-      convertNumbers(out, re, n, swap_);
+      if (lazy_ && re.type == storedType<T>() && !swap_ && lazy_->next(re.data)) {
+        lazy_->readInto(reinterpret_cast<std::uint8_t*>(out), re.bytes);
+      } else {
+        if (lazy_) lazy_->ensure(re.data + re.bytes);
+        convertNumbers(out, re, n, swap_);
+      }
       if (cls == ClassId::Logical)
         for (std::size_t i = 0; i < n; ++i) out[i] = out[i] ? 1 : 0;
     }
@@ -868,6 +950,7 @@ class Decoder {
   }
 
   bool swap_;
+  LazyBuffer* lazy_;
 };
 
 std::vector<std::uint8_t> readWholeFile(const std::string& path) {
@@ -938,12 +1021,45 @@ struct TopVar {
   Bytes inflated;
 };
 
+// The most bytes a zlib stream of `in` bytes can give (deflate expands at most 1032 times).
+std::size_t inflateBound(std::size_t in) {
+  return in > (std::size_t{1} << 40) ? std::numeric_limits<std::size_t>::max() : in * 1032 + 64;
+}
+
+// Adds the value of a whole compressed array variable to `out`, decoded while its stream is
+// inflated, numeric data straight into the arrays. The file's faults come out as when the
+// stream is inflated first: a fault of the stream before any fault of its contents, and those
+// without the variable's name; `name` holds the name where a fault is reported with it.
+void decodeLazily(std::span<const std::uint8_t> in, std::size_t total, bool swap, std::string& name,
+                  NamedValues& out) {
+  LazyBuffer buf(in, total);
+  buf.ensure(buf.data() + 8);
+  const Element e{miMATRIX, buf.data() + 8, total - 8};
+  Decoder dec(swap, &buf);
+  Value v;
+  std::string found;
+  try {
+    v = dec.array(e, 0, &found);
+  } catch (...) {
+    buf.finish();
+    name = found;
+    throw;
+  }
+  const bool trailing = buf.finish() != in.size();
+  name = found;
+  if (name.empty()) throw Damaged{"has no name"};
+  if (!isValidName(name)) throw Damaged{"has an invalid name"};
+  if (trailing) throw Damaged{"has data after the end of its compressed stream"};
+  if (std::any_of(out.begin(), out.end(), [&](const auto& p) { return p.first == name; }))
+    throw Damaged{"is stored twice"};
+  out.emplace_back(name, std::move(v));
+}
+
 // Decodes one top-level element into `out`; `want` filters by name (null: all); `namesOnly`
 // decodes only the name. The element may be cut short when only its name is asked for; then
 // decoding the name raises like a damaged element.
 void decodeTop(const Element& t, bool swap, const std::string& path,
                const std::vector<std::string>* want, bool namesOnly, NamedValues& out) {
-  Decoder dec(swap);
   std::string name;
   try {
     Bytes inflated;
@@ -958,6 +1074,10 @@ void decodeTop(const Element& t, bool swap, const std::string& path,
       Cursor tc(tag.data(), 8, swap);
       const std::size_t claimed = tc.u32(tag.data() + 4);
       const std::size_t total = 8 + claimed;
+      if (!headerOnly && tc.u32(tag.data()) == miMATRIX && total <= inflateBound(in.size())) {
+        decodeLazily(in, total, swap, name, out);
+        return;
+      }
       std::size_t used = 0;
       inflated =
           inflateZlib(in, headerOnly ? std::min(total, kHeaderPrefix) : total, headerOnly, &used);
@@ -991,6 +1111,7 @@ void decodeTop(const Element& t, bool swap, const std::string& path,
         e.bytes = claimed;
       }
     }
+    Decoder dec(swap);
     Value v = dec.array(e, 0, &name);
     if (name.empty()) throw Damaged{"has no name"};
     if (!isValidName(name)) throw Damaged{"has an invalid name"};

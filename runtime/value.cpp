@@ -204,6 +204,17 @@ Value Value::zeros(ClassId c, const Dims& d) {
   return Value(c, d, denseBuffer(c, n));
 }
 
+Value Value::uninitialised(ClassId c, const Dims& d) {
+  if (c == ClassId::Cell || c == ClassId::Struct || c == ClassId::Sparse || c == ClassId::Function)
+    return zeros(c, d);
+  auto p = std::make_shared<Payload>();
+  const std::size_t words = (d.numel() * elementSize(c) + 7) / 8;
+  p->bytes.resize(words);
+  // The bytes after the last element stay defined.
+  if (words) p->bytes.back() = 0;
+  return Value(c, d, p);
+}
+
 Value Value::scalar(double x, ClassId c) {
   if (c == ClassId::Double) return Value(x, 0);
   return Value(x, 0).as(c);

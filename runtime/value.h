@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "runtime/error.h"
+#include "runtime/uninitialised.h"
 
 namespace rt {
 
@@ -125,6 +126,9 @@ class Value {
   // Dense array of a class, filled with zeros (empty cells for Cell, a struct array with no
   // fields for Struct).
   static Value zeros(ClassId c, const Dims& d);
+  // Dense numeric, logical or char array whose elements are not set: for a caller that writes
+  // every element before the value is used (a file's data decoded straight into it).
+  static Value uninitialised(ClassId c, const Dims& d);
   static Value zeros(std::size_t r, std::size_t c) { return zeros(ClassId::Double, Dims(r, c)); }
   static Value empty(ClassId c = ClassId::Double, std::size_t r = 0, std::size_t cl = 0) {
     return zeros(c, Dims(r, cl));
@@ -293,9 +297,10 @@ class Value {
 
 // The storage behind a Value. Exactly one member is in use, depending on the class.
 struct Value::Payload {
-  std::vector<std::uint64_t> bytes;  // dense numeric/logical/char elements (8-byte aligned)
-  std::vector<Value> cells;          // Cell: elements; Struct: element-major, numFields per element
-  std::vector<std::string> fields;   // Struct: field names in order
+  // Dense numeric/logical/char elements (8-byte aligned).
+  std::vector<std::uint64_t, UninitialisedAllocator<std::uint64_t>> bytes;
+  std::vector<Value> cells;         // Cell: elements; Struct: element-major, numFields per element
+  std::vector<std::string> fields;  // Struct: field names in order
   SparseData sparse;
   FunctionRef function;
 };

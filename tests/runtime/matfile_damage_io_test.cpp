@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -278,6 +279,63 @@ TEST_F(MatFileDamageTest, CharactersBeyondTheBasicPlaneReadAsPairs) {
     rt::saveMat(file("back.mat"), {{"t", t}});
     EXPECT_EQ(rt::loadMatRecord(file("back.mat")).field("t").dims(), Dims(1, 4));
   }
+}
+
+// A variable deflated as one compressed element; `damage` changes the zlib stream first.
+std::string compressed(
+    const std::string& contents, void (*damage)(std::string&) = [](std::string&) {}) {
+  uLongf n = compressBound(contents.size());
+  std::string z(n, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &n,
+                      reinterpret_cast<const Bytef*>(contents.data()), contents.size(), 6),
+            Z_OK);
+  z.resize(n);
+  damage(z);
+  return u32(15) + u32(static_cast<std::uint32_t>(z.size())) + z;
+}
+
+TEST_F(MatFileDamageTest, CompressedVariablesRaiseTheStreamsFaultBeforeTheirContents) {
+  const std::string a = array(6, {1, 1}, "a", doubles({1}));
+  std::vector<double> many(4096);
+  for (std::size_t k = 0; k < many.size(); ++k) many[k] = 0.5 * static_cast<double>(k % 97);
+  const std::string big = array(6, {64, 64}, "big", doubles(many));
+  const std::string shrunk =
+      array(2, {1, 1}, "s",
+            element(miINT32, u32(2)) + element(miINT8, std::string("x\0y\0", 4)) +
+                array(6, {1, 1}, "", doubles({1})) + array(6, {1, 1}, "", doubles({2})) +
+                array(6, {1, 1}, "", doubles({3})));
+  const auto flipChecksum = [](std::string& z) { z.back() ^= 1; };
+  const auto cut = [](std::string& z) { z.resize(z.size() - 6); };
+  const auto flipData = [](std::string& z) { z[z.size() / 2] ^= 0x55; };
+  struct Case {
+    std::string name, contents, message;
+  };
+  const Case cases[] = {
+      {"contents", compressed(shrunk), "variable s has more data than its size"},
+      {"checksum", compressed(a, flipChecksum), "compressed data: checksum mismatch"},
+      {"checksum of large data", compressed(big, flipChecksum),
+       "compressed data: checksum mismatch"},
+      {"checksum and contents", compressed(shrunk, flipChecksum),
+       "compressed data: checksum mismatch"},
+      {"stream cut", compressed(big, cut), "compressed data: stream cut short"},
+      {"stream cut and contents", compressed(shrunk, cut), "compressed data: stream cut short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = file("d.mat");
+    writeBytes(path, header() + c.contents);
+    EXPECT_EQ(errorOf([&] { rt::loadMat(path); }), "File " + path + " is damaged: " + c.message);
+  }
+  // Damaged deflate data inside a large array raises, whatever zlib finds first.
+  writeBytes(file("d.mat"), header() + compressed(big, flipData));
+  EXPECT_NE(errorOf([&] { rt::loadMat(file("d.mat")); }).find("is damaged"), std::string::npos);
+  // Undamaged, the large array reads back as stored.
+  writeBytes(file("d.mat"), header() + compressed(big));
+  const rt::NamedValues got = rt::loadMat(file("d.mat"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, "big");
+  ASSERT_EQ(got[0].second.numel(), many.size());
+  for (std::size_t k = 0; k < many.size(); ++k) ASSERT_EQ(got[0].second.numAt0(k), many[k]);
 }
 
 }  // namespace
