@@ -16,7 +16,6 @@
 #include "kit/scratch.h"
 #include "mainwindow/workspace.h"
 #include "programs/batchrun/program.h"
-#include "runtime/prefs.h"
 #include "vokutils/files.h"
 
 namespace {
@@ -38,16 +37,9 @@ gfx::Handle button(const char* text) {
 
 class BatchrunGui : public ::testing::Test {
  protected:
-  void SetUp() override {
-    qtkit::app();
-    before_ = fs::current_path();
-    fs::current_path(dir_);
-    rt::setPrefDir(dir_.string());
-  }
-  void TearDown() override { fs::current_path(before_); }
-  testkit::ScratchFolder scratch_{"batchrun_gui"};
-  const fs::path dir_ = scratch_.dir();
-  fs::path before_;
+  void SetUp() override { qtkit::app(); }
+  testkit::WorkingFolder work_{"batchrun_gui"};
+  const fs::path dir_ = work_.dir();
 };
 
 TEST_F(BatchrunGui, AddExecutePresentAndClose) {

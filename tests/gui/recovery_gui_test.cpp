@@ -16,7 +16,6 @@
 #include "mainwindow/workspace.h"
 #include "programs/viewer/program.h"
 #include "runtime/matfile.h"
-#include "runtime/prefs.h"
 #include "vokutils/files.h"
 
 namespace {
@@ -54,12 +53,8 @@ class RecoveryGui : public ::testing::Test {
  protected:
   void SetUp() override {
     qtkit::app();
-    before_ = fs::current_path();
-    fs::current_path(dir_);
-    rt::setPrefDir(dir_.string());
     guikit::copySample(dir_);
   }
-  void TearDown() override { fs::current_path(before_); }
 
   // Starts the viewer, lets `show` bring the workspace on screen, records what the window
   // shows and closes it without saving.
@@ -80,9 +75,8 @@ class RecoveryGui : public ::testing::Test {
     return seen;
   }
 
-  testkit::ScratchFolder scratch_{"recovery_gui"};
-  const fs::path dir_ = scratch_.dir();
-  fs::path before_;
+  testkit::WorkingFolder work_{"recovery_gui"};
+  const fs::path dir_ = work_.dir();
 };
 
 TEST_F(RecoveryGui, TheRecoveredWorkspaceIsShownAsAnOpenedOne) {

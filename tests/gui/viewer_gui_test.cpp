@@ -22,7 +22,6 @@
 #include "gui/gui_driver.h"
 #include "kit/scratch.h"
 #include "programs/viewer/program.h"
-#include "runtime/prefs.h"
 
 namespace {
 
@@ -101,15 +100,10 @@ class ViewerGui : public ::testing::Test {
  protected:
   void SetUp() override {
     qtkit::app();
-    before_ = fs::current_path();
-    fs::current_path(dir_);
-    rt::setPrefDir(dir_.string());
     guikit::copySample(dir_);
   }
-  void TearDown() override { fs::current_path(before_); }
-  testkit::ScratchFolder scratch_{"viewer_gui"};
-  const fs::path dir_ = scratch_.dir();
-  fs::path before_;
+  testkit::WorkingFolder work_{"viewer_gui"};
+  const fs::path dir_ = work_.dir();
 };
 
 TEST_F(ViewerGui, ThePathsOfAPersonThroughMenusDialogsAndTheMap) {
