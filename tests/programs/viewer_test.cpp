@@ -32,6 +32,21 @@ namespace fs = std::filesystem;
 
 class ViewerProgram : public qtkit::QtTest {};
 
+// Runs the viewer's main routine, closes its main window once it is up, and expects the routine
+// to end with 0 after the window was shown.
+void startShowAndClose() {
+  std::string visible;
+  QTimer::singleShot(50, [&] {
+    const auto hs = gfx::findByTag("PROBEWINTAG", 0, true);
+    if (hs.empty()) return;
+    visible = gfx::get(hs.front(), "Visible").toString();
+    gfx::requestClose(hs.front());
+  });
+  EXPECT_EQ(gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable()),
+            0);
+  EXPECT_EQ(visible, "on");
+}
+
 TEST_F(ViewerProgram, TheTableHoldsEveryNameCalledByNameAndTheGlobals) {
   const rt::ProgramTable t = pelmora::viewerProgramTable();
   ASSERT_FALSE(t.functions.empty());
@@ -111,16 +126,7 @@ TEST_F(ViewerProgram, AFailureInTheFirstRedrawLeavesNoWindowAndExitCodeOne) {
 TEST_F(ViewerProgram, TheMainWindowShowsAndTheProgramEndsWhenItIsClosed) {
   testkit::WorkingFolder wd("viewer");
   console.clear();
-  std::string visible;
-  QTimer::singleShot(50, [&] {
-    const auto hs = gfx::findByTag("PROBEWINTAG", 0, true);
-    if (hs.empty()) return;
-    visible = gfx::get(hs.front(), "Visible").toString();
-    gfx::requestClose(hs.front());
-  });
-  EXPECT_EQ(gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable()),
-            0);
-  EXPECT_EQ(visible, "on");
+  startShowAndClose();
   EXPECT_TRUE(gfx::findByTag("PROBEWINTAG", 0, true).empty());
   EXPECT_TRUE(fs::exists(wd.dir() / "viewsettings.stt"));
 }
@@ -166,16 +172,7 @@ TEST_F(ViewerProgram, ADamagedSettingsFileOfEachKindIsPutAsideAndTheViewerStarts
     // A fresh process: the constants file is read once per process.
     rt::Globals::set("constantglobals", rt::Value());
     console.clear();
-    std::string visible;
-    QTimer::singleShot(50, [&] {
-      const auto hs = gfx::findByTag("PROBEWINTAG", 0, true);
-      if (hs.empty()) return;
-      visible = gfx::get(hs.front(), "Visible").toString();
-      gfx::requestClose(hs.front());
-    });
-    EXPECT_EQ(gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable()),
-              0);
-    EXPECT_EQ(visible, "on");
+    startShowAndClose();
     EXPECT_TRUE(fs::exists(wd.dir() / c.aside));
     std::size_t named = 0;
     for (const auto& l : console.lines())
