@@ -1,13 +1,13 @@
 #include "backgroundmap/register.h"
 
-#include "backgroundmap/antenna_panel.h"
-#include "backgroundmap/contour_panel.h"
-#include "backgroundmap/dxf_reader.h"
-#include "backgroundmap/dxfplot.h"
-#include "backgroundmap/dxfview.h"
-#include "backgroundmap/linedit.h"
-#include "backgroundmap/topdata.h"
-#include "backgroundmap/topfiles.h"
+#include "backgroundmap/antennas/antenna_panel.h"
+#include "backgroundmap/contours/contour_panel.h"
+#include "backgroundmap/contours/linedit.h"
+#include "backgroundmap/map/dxf_reader.h"
+#include "backgroundmap/map/dxfplot.h"
+#include "backgroundmap/map/setup_window.h"
+#include "backgroundmap/map/topdata.h"
+#include "backgroundmap/map/topfiles.h"
 #include "runtime/registry.h"
 
 namespace pelmora {

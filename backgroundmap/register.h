@@ -15,7 +15,7 @@ namespace pelmora {
 // editor linedit and the builders of the antenna and contour panels.
 void registerBackgroundmapFunctions();
 
-// Registers plot_kaart alone (backgroundmap/outline_register.cpp, apart so that a program that
+// Registers plot_kaart alone (backgroundmap/map/outline_register.cpp, apart so that a program that
 // takes only the outline links none of the windows): registerBackgroundmapFunctions includes it.
 void registerNationalOutline();
 

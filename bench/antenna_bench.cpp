@@ -7,12 +7,12 @@
 #include <cmath>
 #include <vector>
 
-#include "backgroundmap/antenna_geometry.h"
+#include "backgroundmap/antennas/antenna_geometry.h"
 #include "bench/national_grid.h"
 #include "graphics/object.h"
 #include "graphics/register.h"
-#include "mainwindow/antennas.h"
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
+#include "mainwindow/panels/antennas.h"
 #include "probesim/matching.h"
 #include "probesim/records.h"
 #include "runtime/console.h"

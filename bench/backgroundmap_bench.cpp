@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "backgroundmap/dxf_reader.h"
-#include "backgroundmap/dxfplot.h"
-#include "backgroundmap/topdata.h"
+#include "backgroundmap/map/dxf_reader.h"
+#include "backgroundmap/map/dxfplot.h"
+#include "backgroundmap/map/topdata.h"
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "graphics/register.h"

@@ -10,7 +10,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "graphics/register.h"
-#include "mainwindow/graphs.h"
+#include "mainwindow/actions/graphs.h"
 #include "plotting/register.h"
 #include "runtime/console.h"
 #include "runtime/globals.h"

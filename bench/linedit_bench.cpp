@@ -10,9 +10,9 @@
 #include <numbers>
 #include <string>
 
-#include "backgroundmap/linedit.h"
-#include "backgroundmap/linedit_files.h"
-#include "backgroundmap/linedit_panels.h"
+#include "backgroundmap/contours/linedit.h"
+#include "backgroundmap/contours/linedit_files.h"
+#include "backgroundmap/contours/linedit_panels.h"
 #include "backgroundmap/register.h"
 #include "graphics/callbacks.h"
 #include "graphics/dialogs.h"

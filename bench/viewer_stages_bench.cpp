@@ -21,7 +21,7 @@
 #include "graphics/object.h"
 #include "graphics/qt/realisation.h"
 #include "graphics/register.h"
-#include "mainwindow/workspace.h"
+#include "mainwindow/workspace/workspace.h"
 #include "programs/viewer/program.h"
 #include "runtime/console.h"
 #include "runtime/prefs.h"

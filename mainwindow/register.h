@@ -5,7 +5,7 @@
 
 namespace pelmora {
 
-// Registers the shell's names (mainwindow/shell_register.h), "popuplocation", "emptystruct",
+// Registers the shell's names (mainwindow/shell/shell_register.h), "popuplocation", "emptystruct",
 // "arrangemenus" and the names of the viewer shell: "viewer", the display functions "probeshow",
 // "probechangesettings", "updateview", "showgeotop", and the callbacks of the main window.
 void registerMainwindowFunctions();

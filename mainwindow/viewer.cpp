@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "graphics/object.h"
-#include "mainwindow/constants.h"
-#include "mainwindow/mainfig.h"
-#include "mainwindow/refresh.h"
-#include "mainwindow/workspace.h"
-#include "mainwindow/workspacefiles.h"
+#include "mainwindow/display/mainfig.h"
+#include "mainwindow/display/refresh.h"
+#include "mainwindow/shell/constants.h"
+#include "mainwindow/workspace/workspace.h"
+#include "mainwindow/workspace/workspacefiles.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
 

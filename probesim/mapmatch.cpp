@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "backgroundmap/antenna_geometry.h"
+#include "backgroundmap/antennas/antenna_geometry.h"
 #include "network/area.h"
 #include "network/netconst.h"
 #include "probesim/kernel_util.h"

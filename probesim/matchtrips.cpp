@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-#include "backgroundmap/antenna_geometry.h"
+#include "backgroundmap/antennas/antenna_geometry.h"
 #include "graphics/dialogs.h"
 #include "graphics/progress.h"
 #include "graphics/waiting.h"

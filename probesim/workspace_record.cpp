@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "backgroundmap/antenna_file.h"
+#include "backgroundmap/antennas/antenna_file.h"
 #include "network/import_actions.h"
 #include "network/netconst.h"
 #include "network/table_view.h"

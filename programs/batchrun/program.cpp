@@ -4,7 +4,7 @@
 #include "batch/batchwindow.h"
 #include "batch/register.h"
 #include "graphics/register.h"
-#include "mainwindow/shell_register.h"
+#include "mainwindow/shell/shell_register.h"
 #include "probesim/register.h"
 #include "programs/program_table.h"
 #include "vokutils/register.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "mainwindow/sample_workspace.h"
+#include "mainwindow/actions/sample_workspace.h"
 #include "runtime/console.h"
 #include "runtime/prefs.h"
 #include "system/register_all.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graphics/qt/gui_main.h"
-#include "mainwindow/banner.h"
+#include "mainwindow/shell/banner.h"
 #include "programs/viewer/program.h"
 
 extern const char* const kPelmoraBuildStamp;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "backgroundmap/antenna_file.h"
-#include "backgroundmap/antenna_panel.h"
+#include "backgroundmap/antennas/antenna_file.h"
+#include "backgroundmap/antennas/antenna_panel.h"
 #include "kit/error_text.h"
 #include "panels_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "backgroundmap/antenna_geometry.h"
+#include "backgroundmap/antennas/antenna_geometry.h"
 
 #include <gtest/gtest.h>
 

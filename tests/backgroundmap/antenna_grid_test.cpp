@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backgroundmap/antenna_geometry.h"
+#include "backgroundmap/antennas/antenna_geometry.h"
 #include "testdata/lcg.h"
 
 namespace {

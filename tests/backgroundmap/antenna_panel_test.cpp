@@ -1,6 +1,6 @@
 // The antenna panel in the main-window stand-in: its layout, and loading, deleting and showing
 // antennas through the workspace's and the GUI options' undo stores.
-#include "backgroundmap/antenna_panel.h"
+#include "backgroundmap/antennas/antenna_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The contour panel in the main-window stand-in with the real contour editor: every edit runs
 // inside the editor's own wait, queued before the button is pressed.
-#include "backgroundmap/contour_panel.h"
+#include "backgroundmap/contours/contour_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "backgroundmap/contour_lineprops.h"
-#include "backgroundmap/linedit.h"
-#include "backgroundmap/linedit_panels.h"
+#include "backgroundmap/contours/contour_lineprops.h"
+#include "backgroundmap/contours/linedit.h"
+#include "backgroundmap/contours/linedit_panels.h"
 #include "panels_fixture.h"
 #include "runtime/registry.h"
 

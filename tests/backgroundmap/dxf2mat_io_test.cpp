@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "backgroundmap/dxf_fixture.h"
-#include "backgroundmap/dxf_reader.h"
-#include "backgroundmap/topdata.h"
+#include "backgroundmap/map/dxf_reader.h"
+#include "backgroundmap/map/topdata.h"
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
 

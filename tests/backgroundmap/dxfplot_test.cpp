@@ -1,4 +1,4 @@
-#include "backgroundmap/dxfplot.h"
+#include "backgroundmap/map/dxfplot.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "backgroundmap/map/topdata.h"
 #include "backgroundmap/setup_stub.h"
-#include "backgroundmap/topdata.h"
 #include "kit/gfx_test_kit.h"
 
 namespace {

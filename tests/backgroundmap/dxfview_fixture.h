@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "backgroundmap/dxf_fixture.h"
-#include "backgroundmap/dxfview.h"
+#include "backgroundmap/map/setup_window.h"
 #include "backgroundmap/register.h"
 #include "backgroundmap/setup_stub.h"
 #include "kit/gfx_test_kit.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "backgroundmap/dxfview_fixture.h"
-#include "backgroundmap/topdata.h"
+#include "backgroundmap/map/topdata.h"
 #include "graphics/dialogs.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"

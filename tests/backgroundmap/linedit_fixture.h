@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "backgroundmap/linedit.h"
-#include "backgroundmap/linedit_panels.h"
+#include "backgroundmap/contours/linedit.h"
+#include "backgroundmap/contours/linedit_panels.h"
 #include "backgroundmap/register.h"
 #include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"

@@ -1,13 +1,13 @@
-#include "backgroundmap/linedit.h"
+#include "backgroundmap/contours/linedit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "backgroundmap/linedit_edit.h"
+#include "backgroundmap/contours/linedit_edit.h"
+#include "backgroundmap/contours/linedit_panels.h"
 #include "backgroundmap/linedit_fixture.h"
-#include "backgroundmap/linedit_panels.h"
 #include "kit/error_text.h"
 #include "runtime/format.h"
 #include "vokutils/windows.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "backgroundmap/linedit_files.h"
+#include "backgroundmap/contours/linedit_files.h"
 #include "backgroundmap/linedit_fixture.h"
 #include "vokutils/filedialogs.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "backgroundmap/dxf_fixture.h"
-#include "backgroundmap/dxfplot.h"
+#include "backgroundmap/map/dxfplot.h"
 #include "kit/gfx_test_kit.h"
 #include "runtime/files.h"
 #include "runtime/matfile.h"

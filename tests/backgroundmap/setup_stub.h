@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "backgroundmap/dxf_reader.h"
-#include "backgroundmap/topdata.h"
+#include "backgroundmap/map/dxf_reader.h"
+#include "backgroundmap/map/topdata.h"
 #include "graphics/object.h"
 #include "runtime/registry.h"
 #include "vokutils/undo.h"

@@ -1,4 +1,4 @@
-#include "backgroundmap/topdata.h"
+#include "backgroundmap/map/topdata.h"
 
 #include <gtest/gtest.h>
 

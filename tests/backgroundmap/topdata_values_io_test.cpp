@@ -10,9 +10,9 @@
 #include <string>
 
 #include "backgroundmap/dxf_fixture.h"
-#include "backgroundmap/dxfplot.h"
+#include "backgroundmap/map/dxfplot.h"
+#include "backgroundmap/map/topdata.h"
 #include "backgroundmap/setup_stub.h"
-#include "backgroundmap/topdata.h"
 #include "kit/gfx_test_kit.h"
 #include "runtime/matfile.h"
 

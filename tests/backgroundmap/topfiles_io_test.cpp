@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "backgroundmap/dxf_fixture.h"
+#include "backgroundmap/map/topdata.h"
+#include "backgroundmap/map/topfiles.h"
 #include "backgroundmap/setup_stub.h"
-#include "backgroundmap/topdata.h"
-#include "backgroundmap/topfiles.h"
 #include "kit/gfx_test_kit.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"

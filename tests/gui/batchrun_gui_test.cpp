@@ -14,7 +14,7 @@
 #include "graphics_qt/qt_fixture.h"
 #include "gui/gui_driver.h"
 #include "kit/scratch.h"
-#include "mainwindow/workspace.h"
+#include "mainwindow/workspace/workspace.h"
 #include "programs/batchrun/program.h"
 #include "vokutils/files.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/antennas.h"
+#include "mainwindow/panels/antennas.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "backgroundmap/antenna_panel.h"
+#include "backgroundmap/antennas/antenna_panel.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/netconst.h"
 #include "network/workspace_store.h"

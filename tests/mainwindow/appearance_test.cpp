@@ -1,7 +1,7 @@
 // The appearance settings window: its menus and samples, the font and colour choices, the
 // defaults, forgetting the screen measurements, and applying the configuration to the constants
 // file and record, including a write that fails and a sample map that cannot be drawn.
-#include "mainwindow/appearance.h"
+#include "mainwindow/display/appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "backgroundmap/dxfplot.h"
+#include "backgroundmap/map/dxfplot.h"
 #include "graphics/object.h"
-#include "mainwindow/constants.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/register.h"
+#include "mainwindow/shell/constants.h"
 #include "runtime/format.h"
 #include "runtime/globals.h"
 #include "runtime/matfile.h"

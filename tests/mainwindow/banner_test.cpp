@@ -1,4 +1,4 @@
-#include "mainwindow/banner.h"
+#include "mainwindow/shell/banner.h"
 
 #include <gtest/gtest.h>
 

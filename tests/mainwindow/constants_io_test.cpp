@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mainwindow/constants.h"
 #include "mainwindow/mainwindow_fixture.h"
+#include "mainwindow/shell/constants.h"
 #include "runtime/matfile.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The constants record: its persistent part in "initglobals.stt", its fields and property sets,
 // and what a damaged constants file does.
-#include "mainwindow/constants.h"
+#include "mainwindow/shell/constants.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "graphics/object.h"
 #include "mainwindow/mainwindow_fixture.h"
-#include "mainwindow/placement.h"
 #include "mainwindow/register.h"
-#include "mainwindow/workspace.h"
+#include "mainwindow/shell/placement.h"
+#include "mainwindow/workspace/workspace.h"
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"

@@ -9,9 +9,9 @@
 
 #include "graphics/object.h"
 #include "graphics/register.h"
-#include "mainwindow/constants.h"
+#include "mainwindow/display/mapview.h"
 #include "mainwindow/mainwindow_fixture.h"
-#include "mainwindow/mapview.h"
+#include "mainwindow/shell/constants.h"
 #include "network/register.h"
 #include "plotting/register.h"
 #include "runtime/console.h"

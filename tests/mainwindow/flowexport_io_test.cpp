@@ -7,7 +7,7 @@
 
 #include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
-#include "mainwindow/network_utilities.h"
+#include "mainwindow/actions/network_utilities.h"
 #include "network/workspace_fixture.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"

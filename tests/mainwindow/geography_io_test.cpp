@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "backgroundmap/topdata.h"
+#include "backgroundmap/map/topdata.h"
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
-#include "mainwindow/panelblocks.h"
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
+#include "mainwindow/panels/panelblocks.h"
 #include "runtime/console.h"
 #include "runtime/matfile.h"
 #include "runtime/value.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/graphs.h"
+#include "mainwindow/actions/graphs.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "graphics/events.h"
-#include "mainwindow/guioptions.h"
+#include "mainwindow/display/guioptions.h"
 #include "mainwindow/viewer_fixture.h"
-#include "mainwindow/workspacefiles.h"
+#include "mainwindow/workspace/workspacefiles.h"
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "vokutils/files.h"

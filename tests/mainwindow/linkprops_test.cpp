@@ -1,5 +1,5 @@
 // The link properties panel of the main window and its speed-flow plot.
-#include "mainwindow/linkprops.h"
+#include "mainwindow/panels/linkprops.h"
 
 #include <gtest/gtest.h>
 

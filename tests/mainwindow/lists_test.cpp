@@ -1,5 +1,5 @@
 // The node and link lists of the main window and their markers on the map.
-#include "mainwindow/lists.h"
+#include "mainwindow/panels/lists.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "graphics/object.h"
 #include "graphics/register.h"
 #include "kit/gfx_test_kit.h"
-#include "mainwindow/constants.h"
+#include "mainwindow/shell/constants.h"
 #include "runtime/console.h"
 #include "vokutils/register.h"
 

@@ -1,5 +1,5 @@
 // The network on the main map: flow bars, the display modes and the link click.
-#include "mainwindow/mapview.h"
+#include "mainwindow/display/mapview.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
-#include "mainwindow/constants.h"
+#include "mainwindow/shell/constants.h"
 #include "network/register.h"
 #include "plotting/register.h"
 #include "runtime/console.h"

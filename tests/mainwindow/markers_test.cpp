@@ -1,5 +1,5 @@
 // The zone markers, the contour lines and the panel switching of the main window.
-#include "mainwindow/markers.h"
+#include "mainwindow/display/markers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "backgroundmap/contour_panel.h"
+#include "backgroundmap/contours/contour_panel.h"
 #include "graphics/object.h"
-#include "mainwindow/guioptions.h"
+#include "mainwindow/display/guioptions.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/register.h"
 #include "plotting/register.h"

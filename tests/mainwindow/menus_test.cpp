@@ -1,5 +1,5 @@
 // The order of a window's top-level menus.
-#include "mainwindow/menus.h"
+#include "mainwindow/display/menus.h"
 
 #include <gtest/gtest.h>
 

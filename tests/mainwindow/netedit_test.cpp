@@ -1,6 +1,6 @@
 // The network editing utilities of the network editor and the node and link removal, driven
 // through the main window's menus and buttons.
-#include "mainwindow/netedit.h"
+#include "mainwindow/actions/netedit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "graphics/events.h"
 #include "graphics/object.h"
 #include "kit/undo_history.h"
-#include "mainwindow/mapview.h"
+#include "mainwindow/display/mapview.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/netconst.h"
 #include "network/workspace_store.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/gfx_test_kit.h"
-#include "mainwindow/network_utilities.h"
+#include "mainwindow/actions/network_utilities.h"
 #include "network/workspace_fixture.h"
 #include "runtime/errors.h"
 

@@ -1,4 +1,4 @@
-#include "mainwindow/panelblocks.h"
+#include "mainwindow/panels/panelblocks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "graphics/object.h"
 #include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
 #include "probesim/records.h"
 #include "runtime/console.h"
 #include "runtime/value.h"

@@ -1,7 +1,7 @@
 // The callbacks of the panels' input fields on the running main window: typed fields of the
 // parameters and assignment options, the background-map file and its setup window, the display
 // mode and the background map switch.
-#include "mainwindow/panelcallbacks.h"
+#include "mainwindow/panels/panelcallbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include "graphics/callbacks.h"
 #include "graphics/events.h"
 #include "kit/undo_history.h"
-#include "mainwindow/panelblocks.h"
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
+#include "mainwindow/panels/panelblocks.h"
 #include "mainwindow/viewer_fixture.h"
-#include "mainwindow/workspace.h"
-#include "mainwindow/workspacefiles.h"
+#include "mainwindow/workspace/workspace.h"
+#include "mainwindow/workspace/workspacefiles.h"
 #include "network/workspace_store.h"
 #include "runtime/dates.h"
 #include "runtime/error.h"

@@ -11,7 +11,7 @@
 #include "backgroundmap/register.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/workspace_store.h"
 #include "probesim/records.h"

@@ -1,5 +1,5 @@
 // Window placement by the outer rectangle, with decorations measured once per directory.
-#include "mainwindow/placement.h"
+#include "mainwindow/shell/placement.h"
 
 #include <gtest/gtest.h>
 

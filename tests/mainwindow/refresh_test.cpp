@@ -1,12 +1,12 @@
 // The update trees and the refresh dispatch of the main window.
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "mainwindow/viewer_fixture.h"
-#include "mainwindow/workspace.h"
+#include "mainwindow/workspace/workspace.h"
 #include "runtime/errors.h"
 #include "runtime/substruct.h"
 #include "vokutils/kvst.h"

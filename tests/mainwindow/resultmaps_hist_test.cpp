@@ -4,7 +4,7 @@
 #include <functional>
 #include <numeric>
 
-#include "mainwindow/graphs.h"
+#include "mainwindow/actions/graphs.h"
 #include "mainwindow/graphs_fixture.h"
 
 namespace {

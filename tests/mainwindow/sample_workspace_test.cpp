@@ -1,7 +1,7 @@
 // The sample workspace that ships with the program: built again it equals the committed file,
 // it opens through the Files menu with its network and its background map drawn, and the probe
 // simulation runs on it.
-#include "mainwindow/sample_workspace.h"
+#include "mainwindow/actions/sample_workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "backgroundmap/map/topdata.h"
 #include "backgroundmap/register.h"
-#include "backgroundmap/topdata.h"
 #include "kit/scratch.h"
 #include "mainwindow/viewer_fixture.h"
-#include "mainwindow/workspacefiles.h"
+#include "mainwindow/workspace/workspacefiles.h"
 #include "network/register.h"
 #include "plotting/register.h"
 #include "probesim/register.h"

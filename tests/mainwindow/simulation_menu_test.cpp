@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kit/gfx_test_kit.h"
-#include "mainwindow/simulation.h"
+#include "mainwindow/actions/simulation.h"
 #include "network/workspace_fixture.h"
 #include "probesim/records.h"
 #include "runtime/console.h"

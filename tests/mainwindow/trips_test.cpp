@@ -1,7 +1,7 @@
 // The trip list, the trip details list and the trip overlay: the refresh blocks on hand-made
 // trips, the vehicle position and call stretches at the boundaries, and the blocks inside the
 // viewer on the simulated pipeline study area.
-#include "mainwindow/trips.h"
+#include "mainwindow/panels/trips.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "graphics/object.h"
 #include "graphics/register.h"
 #include "kit/gfx_test_kit.h"
-#include "mainwindow/sample_workspace.h"
+#include "mainwindow/actions/sample_workspace.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/register.h"
 #include "pipeline/pipeline_fixture.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "graphics/dialogs.h"
-#include "mainwindow/constants.h"
 #include "mainwindow/mainwindow_fixture.h"
-#include "mainwindow/workspace.h"
+#include "mainwindow/shell/constants.h"
+#include "mainwindow/workspace/workspace.h"
 #include "network/netconst.h"
 #include "probesim/records.h"
 #include "runtime/globals.h"

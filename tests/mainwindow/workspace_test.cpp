@@ -1,5 +1,5 @@
 // The workspace records and their constructors.
-#include "mainwindow/workspace.h"
+#include "mainwindow/workspace/workspace.h"
 
 #include <gtest/gtest.h>
 

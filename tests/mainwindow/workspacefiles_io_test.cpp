@@ -6,8 +6,8 @@
 
 #include "graphics/events.h"
 #include "mainwindow/viewer_fixture.h"
-#include "mainwindow/workspace.h"
-#include "mainwindow/workspacefiles.h"
+#include "mainwindow/workspace/workspace.h"
+#include "mainwindow/workspace/workspacefiles.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"
 #include "runtime/matfile.h"

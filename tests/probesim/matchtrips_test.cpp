@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "backgroundmap/antenna_geometry.h"
+#include "backgroundmap/antennas/antenna_geometry.h"
 #include "kit/console_hook.h"
 #include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"

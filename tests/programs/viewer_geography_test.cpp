@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "backgroundmap/topdata.h"
+#include "backgroundmap/map/topdata.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
 #include "graphics/qt/gui_main.h"

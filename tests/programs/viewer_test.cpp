@@ -18,7 +18,7 @@
 #include "graphics/qt/gui_main.h"
 #include "graphics_qt/qt_fixture.h"
 #include "kit/scratch.h"
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
 #include "programs/viewer/program.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"

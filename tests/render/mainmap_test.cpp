@@ -9,7 +9,7 @@
 #include "graphics/qt/render.h"
 #include "graphics/register.h"
 #include "graphics_qt/qt_fixture.h"
-#include "mainwindow/mapview.h"
+#include "mainwindow/display/mapview.h"
 #include "render/scenes/mainmap_scene.h"
 #include "runtime/globals.h"
 #include "runtime/value.h"

@@ -1,6 +1,6 @@
 // The decoration measurement on real windows: it ends on the offscreen platform, shows and
 // deletes its test window, and stores what the windows themselves report.
-#include "mainwindow/placement.h"
+#include "mainwindow/shell/placement.h"
 
 #include <gtest/gtest.h>
 

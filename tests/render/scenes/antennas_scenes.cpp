@@ -8,7 +8,7 @@
 
 #include "graphics/events.h"
 #include "graphics/object.h"
-#include "mainwindow/constants.h"
+#include "mainwindow/shell/constants.h"
 #include "mainwindow/viewer.h"
 #include "network/netconst.h"
 #include "network/workspace_store.h"

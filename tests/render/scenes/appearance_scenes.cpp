@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "mainwindow/appearance.h"
-#include "mainwindow/constants.h"
+#include "mainwindow/display/appearance.h"
+#include "mainwindow/shell/constants.h"
 #include "render/scenes/scene.h"
 #include "render/scenes/working_folder.h"
 #include "runtime/matfile.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "backgroundmap/dxf_reader.h"
-#include "backgroundmap/dxfplot.h"
-#include "backgroundmap/topdata.h"
+#include "backgroundmap/map/dxf_reader.h"
+#include "backgroundmap/map/dxfplot.h"
+#include "backgroundmap/map/topdata.h"
 #include "graphics/object.h"
 #include "graphics/plot.h"
 #include "render/scenes/scene.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "backgroundmap/dxf_reader.h"
-#include "backgroundmap/dxfview.h"
+#include "backgroundmap/map/dxf_reader.h"
+#include "backgroundmap/map/setup_window.h"
+#include "backgroundmap/map/topdata.h"
 #include "backgroundmap/register.h"
-#include "backgroundmap/topdata.h"
 #include "graphics/events.h"
 #include "render/scenes/dxfview_scene.h"
 #include "render/scenes/scene.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "mainwindow/graphs.h"
+#include "mainwindow/actions/graphs.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/print2file.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "backgroundmap/linedit.h"
+#include "backgroundmap/contours/linedit.h"
 #include "backgroundmap/register.h"
 #include "graphics/events.h"
 #include "render/scenes/linedit_scene.h"

@@ -7,8 +7,8 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
-#include "mainwindow/constants.h"
-#include "mainwindow/refresh.h"
+#include "mainwindow/display/refresh.h"
+#include "mainwindow/shell/constants.h"
 #include "mainwindow/viewer.h"
 #include "render/scenes/scene.h"
 #include "render/scenes/working_folder.h"

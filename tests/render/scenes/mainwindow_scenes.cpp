@@ -3,7 +3,7 @@
 #include <string>
 
 #include "graphics/object.h"
-#include "mainwindow/constants.h"
+#include "mainwindow/shell/constants.h"
 #include "render/scenes/scene.h"
 #include "render/scenes/working_folder.h"
 #include "runtime/value.h"

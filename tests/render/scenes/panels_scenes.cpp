@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "backgroundmap/antenna_panel.h"
-#include "backgroundmap/contour_panel.h"
+#include "backgroundmap/antennas/antenna_panel.h"
+#include "backgroundmap/contours/contour_panel.h"
 #include "backgroundmap/register.h"
-#include "mainwindow/constants.h"
 #include "mainwindow/register.h"
+#include "mainwindow/shell/constants.h"
 #include "render/scenes/scene.h"
 #include "runtime/format.h"
 #include "runtime/globals.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "mainwindow/constants.h"
-#include "mainwindow/refresh.h"
-#include "mainwindow/sample_workspace.h"
+#include "mainwindow/actions/sample_workspace.h"
+#include "mainwindow/display/refresh.h"
+#include "mainwindow/shell/constants.h"
 #include "mainwindow/viewer.h"
 #include "network/netconst.h"
 #include "probesim/matching.h"

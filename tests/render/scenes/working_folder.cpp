@@ -7,8 +7,8 @@
 
 #include "backgroundmap/register.h"
 #include "graphics/register.h"
-#include "mainwindow/constants.h"
 #include "mainwindow/register.h"
+#include "mainwindow/shell/constants.h"
 #include "mainwindow/viewer.h"
 #include "network/register.h"
 #include "plotting/register.h"

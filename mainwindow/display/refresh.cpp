@@ -1,0 +1,306 @@
+#include "mainwindow/display/refresh.h"
+
+#include <map>
+#include <mutex>
+
+#include "runtime/errors.h"
+#include "runtime/globals.h"
+#include "runtime/registry.h"
+#include "runtime/substruct.h"
+#include "vokutils/kvst.h"
+#include "vokutils/layout.h"
+#include "vokutils/windows.h"
+
+namespace pelmora {
+
+namespace {
+
+using rt::Value;
+
+Value names(std::initializer_list<const char*> l) {
+  rt::ValueList v;
+  for (const char* s : l) v.emplace_back(s);
+  return Value::cellRow(std::move(v));
+}
+
+// A tree node: its own list and its children.
+Value node(std::initializer_list<const char*> own,
+           std::vector<std::pair<std::string, Value>> children = {}) {
+  Value n = Value::record({{"updobj", names(own)}});
+  for (auto& [k, c] : children) n.setField(k, c);
+  return n;
+}
+
+std::map<std::string, RefreshBody>& parts() {
+  static std::map<std::string, RefreshBody> p;
+  return p;
+}
+
+std::function<void(int)>& observer() {
+  static std::function<void(int)> o;
+  return o;
+}
+
+void drawPart(const std::string& name, RefreshContext& ctx) {
+  auto it = parts().find(name);
+  if (it != parts().end() && it->second) it->second(ctx);
+}
+
+bool editionSim(const RefreshContext& c) {
+  const double a = c.application();
+  return a == 3 || a == 1;
+}
+
+bool modeIs(const RefreshContext& c, std::initializer_list<const char*> keys) {
+  const std::string mode = c.displaymode();
+  const Value& disp = c.C.field("DISPMODE");
+  for (const char* k : keys)
+    if (disp.isField(k) && disp.field(k).toString() == mode) return true;
+  return false;
+}
+
+// A body that draws its part and then makes the raises that follow from the block alone.
+RefreshEntry entry(const char* flag, std::function<bool(const RefreshContext&)> cond,
+                   const char* part, std::function<void(RefreshContext&)> raises = {}) {
+  std::string p = part;
+  return {flag, std::move(cond),
+          [p, raises](RefreshContext& c) {
+            drawPart(p, c);
+            if (raises) raises(c);
+          },
+          p};
+}
+
+std::vector<RefreshEntry> buildTable() {
+  std::vector<RefreshEntry> t;
+  t.push_back(entry(
+      "locked", [](const RefreshContext& c) { return c.application() != 2; }, "locked",
+      [](RefreshContext& c) { c.DORESIZE = true; }));
+  t.push_back(entry("triplist", {}, "triplist"));
+  t.push_back(entry("antennabutton", {}, "antennabutton"));
+  t.push_back(entry("antenna", {}, "antenna", [](RefreshContext& c) { c.raise("antennaselect"); }));
+  t.push_back(entry("antennaselect", {}, "antennaselect"));
+  t.push_back(entry("tripdetails", {}, "tripdetails"));
+  // Raises linkslist itself when a trip details row is selected.
+  t.push_back(entry("tripsegment", {}, "tripsegment"));
+  t.push_back(entry("origlist", {}, "origlist"));
+  t.push_back(entry("option", {}, "option", [](RefreshContext& c) {
+    if (!gch(Value("uepars"), c.HWIN).isEmpty()) c.DORESIZE = true;
+  }));
+  t.push_back(entry("siminput", editionSim, "siminput"));
+  t.push_back(entry("detectmethod", editionSim, "detectmethod",
+                    [](RefreshContext& c) { c.DORESIZE = true; }));
+  t.push_back(entry("destislist", {}, "destislist", [](RefreshContext& c) {
+    if (modeIs(c, {"EFFOBASED", "EFFOD", "DETOBASED", "DETOD"})) c.raise("shownet");
+  }));
+  t.push_back(entry(
+      "click_destis", [](const RefreshContext& c) { return c.upd.isField("click_destis"); },
+      "click_destis",
+      [](RefreshContext& c) {
+        c.raise("markdest");
+        if (c.flag("click_destis") && modeIs(c, {"DETOD", "EFFOD"})) c.raise("shownet");
+      }));
+  t.push_back(entry("dxfdata", {}, "dxfdata", [](RefreshContext& c) { c.SHOWGEO = true; }));
+  t.push_back(entry("dxfdatavis", {}, "dxfdatavis", [](RefreshContext& c) { c.SHOWGEO = true; }));
+  // The network drawing clears the map: the overlays of the selections are drawn again from
+  // what the lists show, and the zone markers of the later blocks are asked for.
+  t.push_back({"shownet",
+               {},
+               [](RefreshContext& c) {
+                 c.raise("nodeslist");
+                 c.raise("linkslist");
+                 drawPart("shownet", c);
+                 c.SHOWGEO = true;
+                 drawPart("antenna:map", c);
+                 drawPart("antennaselect:map", c);
+                 drawPart("tripdetails:map", c);
+                 c.raise("destislist");
+                 c.raise("markdest");
+               },
+               "shownet"});
+  t.push_back(entry("nodeslist", {}, "nodeslist"));
+  t.push_back(entry("linkslist", {}, "linkslist"));
+  t.push_back(entry("displaymode", {}, "displaymode"));
+  t.push_back(entry("destislist", {}, "origmarker"));
+  t.push_back(entry("markdest", {}, "markdest"));
+  t.push_back(entry("contour", {}, "contour"));
+  t.push_back(
+      entry("selectpanels", {}, "selectpanels", [](RefreshContext& c) { c.DORESIZE = true; }));
+  return t;
+}
+
+Value storeData(const Value& store) {
+  return store.isStruct() && store.isField("data") ? store.field("data") : Value();
+}
+
+Value flagsFor(const Value& ind, const Value& thistree, const Value& othertree) {
+  if (ind.isChar()) return kvst_dependencies(ind.toString(), thistree, othertree);
+  return kvst_dependencies(ind.isEmpty() ? std::vector<rt::Chain>{} : rt::chainsOf(ind), thistree,
+                           othertree);
+}
+
+}  // namespace
+
+bool RefreshContext::flag(std::string_view name) const {
+  return upd.isStruct() && upd.isField(name) && upd.field(name).isTrue();
+}
+
+void RefreshContext::raise(std::string_view name) {
+  upd.setField(name, Value(1));
+}
+
+double RefreshContext::application() const {
+  return C.isStruct() && C.isField("APPLICATION") ? C.field("APPLICATION").scalarValue() : 3;
+}
+
+std::string RefreshContext::displaymode() const {
+  return opt.isStruct() && opt.isField("displaymode") ? opt.field("displaymode").toString() : "";
+}
+
+const std::vector<RefreshEntry>& refreshTable() {
+  static const std::vector<RefreshEntry> t = buildTable();
+  return t;
+}
+
+void setRefreshPart(const std::string& part, RefreshBody body) {
+  if (body)
+    parts()[part] = std::move(body);
+  else
+    parts().erase(part);
+}
+
+void setRefreshObserver(std::function<void(int)> o) {
+  observer() = std::move(o);
+}
+
+Value settings2probe() {
+  const Value tree =
+      node({}, {{"displaymode", node({"shownet", "displaymode"})},
+                {"showlinkattrib", node({"selectpanels"})},
+                {"showcontrols", node({"selectpanels"})},
+                {"enableedit", node({"selectpanels"})},
+                {"geoshow", node({"dxfdatavis"})},
+                {"antennashow", node({"antenna", "antennaselect", "antennabutton"})}});
+  return kvst_mastertree(tree);
+}
+
+Value data2probe() {
+  const Value network = node(
+      {"shownet", "origlist", "destislist", "markdest", "nodeslist", "linkslist", "antennaselect"},
+      {{"Option", node({"option"})},
+       {"simresult", node({"triplist", "tripdetails", "tripsegment"})}});
+  const Value tree = node(
+      {},
+      {{"timeofchange", node({})},
+       {"network", network},
+       {"siminput", node({"siminput"}, {{"detectmethod", node({"detectmethod", "tripdetails"})}})},
+       {"cntr", node({"contour"})},
+       {"dxf_config", node({"dxfdata"})},
+       {"antennadata", node({"antenna"})},
+       {"locked", node({"locked"})}});
+  return kvst_mastertree(tree);
+}
+
+gfx::Handle findMainWindow() {
+  for (gfx::Handle h : gfx::findByTag("PROBEWINTAG", 0, true))
+    if (gfx::typeOf(h) == gfx::Type::Figure) return h;
+  return 0;
+}
+
+Value getcontent(const Value& S, std::string_view fldname) {
+  return S.isStruct() && S.numel() >= 1 && S.isField(fldname) ? S.field(fldname) : Value();
+}
+
+void probeshow(const Value& ud, const Value& ind) {
+  probechangedata(ud, ind, rt::Globals::get("ApplicConstantes"));
+}
+
+void probechangedata(const Value& udnew, const Value& ind, const Value& C) {
+  const gfx::Handle hwin = findMainWindow();
+  if (hwin == 0) return;
+  const Value optstore = gfx::getappdata(hwin, "undodata");
+  const Value upd = flagsFor(ind, gfx::getappdata(hwin, "GUIstrctData"),
+                             gfx::getappdata(hwin, "GUIstrctSetting"));
+  probeview(udnew, storeData(optstore), upd, C, hwin);
+}
+
+void probechangesettings(const Value& optcontainer, const Value& ind) {
+  const Value C = rt::Globals::get("ApplicConstantes");
+  const Value hv = rt::Globals::get("HPROBEMAINWIN");
+  if (hv.isEmpty()) return;
+  const gfx::Handle hwin = hv.scalarValue();
+  if (!gfx::ishandle(hwin)) return;
+  const Value upd = flagsFor(ind, gfx::getappdata(hwin, "GUIstrctSetting"),
+                             gfx::getappdata(hwin, "GUIstrctData"));
+  const Value u = gfx::get(hwin, "UserData");
+  probeview(storeData(u.isStruct() && u.isField("ud") ? u.field("ud") : Value()), optcontainer, upd,
+            C, hwin);
+}
+
+void updateview(const Value&, const Value&, const std::vector<std::string>& flagnames) {
+  const Value C = rt::Globals::get("ApplicConstantes");
+  const Value hv = rt::Globals::get("HPROBEMAINWIN");
+  if (hv.isEmpty() || !gfx::ishandle(hv.scalarValue())) return;
+  const gfx::Handle hwin = hv.scalarValue();
+  Value upd = kvst_dependencies(std::vector<rt::Chain>{}, gfx::getappdata(hwin, "GUIstrctSetting"),
+                                gfx::getappdata(hwin, "GUIstrctData"));
+  for (const std::string& n : flagnames) upd.setField(n, Value(1));
+  const Value u = gfx::get(hwin, "UserData");
+  probeview(storeData(u.isStruct() && u.isField("ud") ? u.field("ud") : Value()),
+            storeData(gfx::getappdata(hwin, "undodata")), upd, C, hwin);
+}
+
+void probeview(const Value& udnew, const Value& opt, const Value& upd, const Value& C,
+               gfx::Handle HWIN) {
+  if (HWIN == 0 || !gfx::ishandle(HWIN)) return;
+  RefreshContext ctx;
+  ctx.udnew = udnew;
+  ctx.opt = opt;
+  ctx.upd = upd;
+  ctx.C = C;
+  ctx.HWIN = HWIN;
+  auto first = [&](const char* tag) -> gfx::Handle {
+    const auto hs = gfx::findByTag(tag, HWIN, true);
+    return hs.empty() ? 0 : hs.front();
+  };
+  ctx.hax = first("KAART");
+  ctx.origlist = first("origlist");
+  ctx.destislist = first("destislist");
+  ctx.nodeslist = first("nodeslist");
+  ctx.linkslist = first("linkslist");
+  ctx.tripdetails = first("tripdetails");
+
+  const auto& table = refreshTable();
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const RefreshEntry& e = table[k];
+    if (e.condition && !e.condition(ctx)) continue;
+    if (!ctx.flag(e.flag)) continue;
+    if (observer()) observer()(static_cast<int>(k + 1));
+    e.body(ctx);
+  }
+  if (ctx.DORESIZE) {
+    if (rt::Registry::has("vokresize"))
+      rt::Registry::feval("vokresize", {}, 0);
+    else
+      vokresize();
+  }
+  if (ctx.SHOWGEO && ctx.hax != 0)
+    showgeotop(Value(), Value(), ctx.hax, getcontent(opt, "geoshow"));
+}
+
+void showgeotop(const Value& obj, const Value& event, gfx::Handle hax, const Value& val) {
+  if (!gfx::ishandle(hax)) return;
+  const gfx::Handle hwin = gfx::figureOf(hax);
+  bool show = false;
+  if (val.isEmpty()) {
+    const Value opt = storeData(gfx::getappdata(hwin, "undodata"));
+    show = getcontent(opt, "geoshow").isTrue();
+  } else {
+    show = val.isTrue();
+  }
+  if (!rt::Registry::has("dxfplot")) return;
+  rt::Registry::feval(
+      "dxfplot", {obj, event, Value(hax), show ? gfx::getappdata(hwin, "topdata") : Value()}, 0);
+}
+
+}  // namespace pelmora
