@@ -6,6 +6,7 @@
 #include "mainwindow/display/mainfig.h"
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/shell/constants.h"
+#include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspace.h"
 #include "mainwindow/workspace/workspacefiles.h"
 #include "runtime/globals.h"

@@ -7,6 +7,7 @@
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/shell/constants.h"
 #include "mainwindow/viewer.h"
+#include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspacefiles.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"

@@ -7,6 +7,7 @@
 #include "graphics/object.h"
 #include "graphics/waiting.h"
 #include "mainwindow/display/refresh.h"
+#include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspace.h"
 #include "probesim/workspace_record.h"
 #include "runtime/console.h"
@@ -179,30 +180,6 @@ int save_data() {
   gfx::set(hwin, {Value("Name"), Value("Pelmora - " + file), Value("UserData"), u});
   rt::Console::line(rt::sprintf("Data saved in file %s", {Value(file)}));
   return 1;
-}
-
-int check_exit() {
-  const gfx::Handle hwin = findMainWindow();
-  if (hwin == 0) return 0;
-  const Value u = gfx::get(hwin, "UserData");
-  if (!u.isStruct() || !u.isField("ud")) return 0;
-  const Value data = u.field("ud").field("data");
-  const double t = data.isStruct() && data.isField("timeofchange")
-                       ? data.field("timeofchange").scalarValue()
-                       : 0;
-  const int state = vokcheck(t, "check");
-  if (state == 0) return 0;
-  const std::string name = u.field("currentfilename").toString();
-  const std::string text =
-      rt::sprintf(state == 1 ? "Save changes in file %s?" : "Wilt u deze versie van %s opslaan?",
-                  {Value(name)});
-  rt::Console::line(name);
-  const std::string answer = gfx::questdlg({Value(text), Value("Close workspace"), Value("Yes"),
-                                            Value("No"), Value("Cancel"), Value("Yes")});
-  if (answer == "Yes") return save_data() == 1 ? 1 : -1;
-  if (answer == "No") return 2;
-  // Cancel, and a question closed without an answer: the work stays.
-  return -1;
 }
 
 void WGB_open(const Value&, const Value&, int mode) {

@@ -1,6 +1,6 @@
-// Opening and saving the workspace of the main window, the close question asked before a
-// workspace is replaced or the program ends, and the workspace callbacks of the menus and the
-// toolbar.
+// Opening and saving the workspace of the main window and the workspace callbacks of the menus
+// and the toolbar. The close question asked before a workspace is replaced or the program ends
+// is in mainwindow/workspace/close_question.h.
 //
 // Window state is suspended only around the file operation itself and restored on every path;
 // a read or write that fails leaves the record, its file name, its commit state, the window
@@ -22,10 +22,6 @@ void load_data(int mode);
 void showLoadedWorkspace(gfx::Handle hwin);
 // 1 once a file was written, 0 when the dialog was cancelled (or there was nothing to save).
 int save_data();
-// 0 nothing to save, 1 saved, 2 "No", -1 cancel: the caller must not replace the workspace or
-// end. A question closed without an answer and a "Yes" whose save did not happen count as
-// cancel.
-int check_exit();
 
 void WGB_open(const rt::Value& source, const rt::Value& event, int mode);
 void WGB_save(const rt::Value& source, const rt::Value& event);

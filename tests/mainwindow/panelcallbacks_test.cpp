@@ -16,6 +16,7 @@
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/panels/panelblocks.h"
 #include "mainwindow/viewer_fixture.h"
+#include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspace.h"
 #include "mainwindow/workspace/workspacefiles.h"
 #include "network/workspace_store.h"

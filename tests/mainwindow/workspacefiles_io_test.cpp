@@ -6,6 +6,7 @@
 
 #include "graphics/events.h"
 #include "mainwindow/viewer_fixture.h"
+#include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspace.h"
 #include "mainwindow/workspace/workspacefiles.h"
 #include "runtime/errors.h"
