@@ -1,5 +1,6 @@
 // The graphics model at network scale: one line of 100,000 NaN-broken segments (the link
-// line of a network plot), 10,000 separate line objects, and a search by tag over them.
+// line of a network plot), 10,000 separate line objects, a search by tag over them, and the
+// property lookup by name that every get and set does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -66,6 +67,28 @@ void BM_FindobjByTag(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * 10000);
 }
 BENCHMARK(BM_FindobjByTag)->Unit(benchmark::kMicrosecond);
+
+// get and set by property name on a control and a line: names in the case a caller writes them,
+// one abbreviated, as the windows' refresh does them thousands of times.
+void BM_PropertyByName(benchmark::State& st) {
+  gfx::resetModel();
+  const gfx::Handle f = gfx::figure();
+  const gfx::Handle c = gfx::uicontrol({Value("Parent"), Value(f), Value("Style"), Value("edit")});
+  gfx::axes();
+  const gfx::Handle l = gfx::line();
+  for (auto _ : st) {
+    gfx::set(c, "String", Value("12"));
+    benchmark::DoNotOptimize(gfx::get(c, "value"));
+    benchmark::DoNotOptimize(gfx::get(c, "BackgroundColor"));
+    gfx::set(c, "Enable", Value("on"));
+    benchmark::DoNotOptimize(gfx::get(l, "Visible"));
+    benchmark::DoNotOptimize(gfx::get(l, "UserData"));
+    benchmark::DoNotOptimize(gfx::get(l, "Tag"));
+    benchmark::DoNotOptimize(gfx::get(c, "Pos"));
+  }
+  st.SetItemsProcessed(st.iterations() * 8);
+}
+BENCHMARK(BM_PropertyByName)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -395,21 +395,32 @@ const char* typeName(Type t) {
 }
 
 namespace {
+char lowerChar(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether `name` begins with `key`, letters compared without their case.
+bool beginsWithNoCase(std::string_view name, std::string_view key) {
+  if (name.size() < key.size()) return false;
+  for (std::size_t k = 0; k < key.size(); ++k)
+    if (lowerChar(name[k]) != lowerChar(key[k])) return false;
+  return true;
+}
+
 // Shared matcher: exact (case-insensitive) wins, else the unique name the text begins.
-// Returns the position, -1 for none, -2 for several.
+// Returns the position, -1 for none, -2 for several. Every get and set comes here, so it
+// compares in place instead of lowering copies of the names.
 template <class Names>
 int matchName(const Names& names, std::string_view text) {
-  const std::string key = lower(text);
-  if (key.empty()) return -1;
+  if (text.empty()) return -1;
   int found = -1;
   int count = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string n = lower(names[i]);
-    if (n == key) return int(i);
-    if (n.size() > key.size() && n.compare(0, key.size(), key) == 0) {
-      found = int(i);
-      ++count;
-    }
+    const std::string_view n = names[i];
+    if (!beginsWithNoCase(n, text)) continue;
+    if (n.size() == text.size()) return int(i);
+    found = int(i);
+    ++count;
   }
   return count == 1 ? found : (count == 0 ? -1 : -2);
 }
