@@ -18,17 +18,38 @@ rt::Value workspace_network() {
   return rec.field("ud").field("data").field("network");
 }
 
+WorkspaceEdit::WorkspaceEdit() : WorkspaceEdit(mainwindow_handle()) {}
+
+WorkspaceEdit::WorkspaceEdit(gfx::Handle hwin)
+    : hwin_(hwin), rec_(gfx::get(hwin, "UserData")), store_(rec_.field("ud")) {}
+
+const rt::Value& WorkspaceEdit::workspace() const {
+  return store_.field("data");
+}
+
+const rt::Value& WorkspaceEdit::network() const {
+  return workspace().field("network");
+}
+
+void WorkspaceEdit::step(const rt::Chain& path, const rt::Value& value, const std::string& label,
+                         bool newgroup) {
+  store_ = voksubsasgn(store_, path, value,
+                       {rt::Value("menustring"), rt::Value(label), rt::Value("newgroup"),
+                        rt::Value(newgroup ? 1 : 0), rt::Value("drawnow"), rt::Value(0)});
+}
+
+void WorkspaceEdit::commit() {
+  store_ = vokcheck(store_, "change", false, false);
+  store_ = vokflush(store_);
+  rec_.setField("ud", store_);
+  gfx::set(hwin_, "UserData", rec_);
+}
+
 void store_workspace(gfx::Handle hwin, const rt::Chain& path, const rt::Value& value,
-                     const std::string& label) {
-  rt::Value rec = gfx::get(hwin, "UserData");
-  rt::Value ud = rec.field("ud");
-  ud = voksubsasgn(ud, path, value,
-                   {rt::Value("menustring"), rt::Value(label), rt::Value("newgroup"), rt::Value(1),
-                    rt::Value("drawnow"), rt::Value(0)});
-  ud = vokcheck(ud, "change", false, false);
-  ud = vokflush(ud);
-  rec.setField("ud", ud);
-  gfx::set(hwin, "UserData", rec);
+                     const std::string& label, bool newgroup) {
+  WorkspaceEdit edit(hwin);
+  edit.step(path, value, label, newgroup);
+  edit.commit();
 }
 
 void store_network(const rt::Value& network, const std::string& label) {

@@ -1,5 +1,6 @@
-// The network actions' access to the workspace: the main window (global HPROBEMAINWIN), its
-// record {currentfilename, ud} and the undo store `ud` over the workspace record.
+// The actions' access to the workspace: the main window (global HPROBEMAINWIN), its record
+// {currentfilename, ud} and the undo store `ud` over the workspace record; the one workspace
+// step (assign, mark, show, write back) for a single change and for a change in several steps.
 #pragma once
 
 #include <string>
@@ -13,13 +14,44 @@ namespace pelmora {
 gfx::Handle mainwindow_handle();
 // The workspace's network record as the main window's store holds it now.
 rt::Value workspace_network();
-// Assigns `value` to `path` of the workspace record held by the main window `hwin` as one
-// undoable group labelled `label`: the assignment without redraw, then the commit mark (the
-// first change since the last save records the time of change in the same group), then the
-// store's display function on the changed paths; the record goes back into the window. An
-// error on the way leaves the window's record as it was.
+
+// A change of the workspace held by a main window, in one or more steps:
+//
+//   WorkspaceEdit edit(hwin);                 // reads the window's record now
+//   edit.step(path1, v1, "delete links", true);   // each step assigned without redraw
+//   edit.step(path2, v2, "delete links", false);  // (false: in the same undo group)
+//   edit.commit();  // the commit mark (the first change since the last save records the time
+//                   // of change in the current group), the store's display function on every
+//                   // changed path at once, and the record back into the window
+//
+// Until commit() the window keeps its record: an error on the way changes nothing.
+class WorkspaceEdit {
+ public:
+  // The main window's (mainwindow_handle()).
+  WorkspaceEdit();
+  explicit WorkspaceEdit(gfx::Handle hwin);
+
+  gfx::Handle window() const { return hwin_; }
+  // The workspace record as the steps so far leave it, and its network record.
+  const rt::Value& workspace() const;
+  const rt::Value& network() const;
+
+  // Assigns `value` to `path` of the workspace record through the undo store, under the undo
+  // label `label`, as a new undo group or as a step of the current one.
+  void step(const rt::Chain& path, const rt::Value& value, const std::string& label, bool newgroup);
+  void commit();
+
+ private:
+  gfx::Handle hwin_;
+  rt::Value rec_;
+  rt::Value store_;
+};
+
+// The workspace step of one change: assigns `value` to `path` of the workspace record held by
+// the main window `hwin` as one undoable step labelled `label` (a new undo group unless told
+// otherwise) and commits it as WorkspaceEdit does.
 void store_workspace(gfx::Handle hwin, const rt::Chain& path, const rt::Value& value,
-                     const std::string& label);
+                     const std::string& label, bool newgroup = true);
 // Replaces the workspace field `network` of the main window (HPROBEMAINWIN) in the same way.
 void store_network(const rt::Value& network, const std::string& label);
 

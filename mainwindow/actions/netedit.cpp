@@ -18,7 +18,6 @@
 #include "runtime/format.h"
 #include "runtime/numeric.h"
 #include "vokutils/lists.h"
-#include "vokutils/undo.h"
 #include "vokutils/windows.h"
 
 namespace pelmora {
@@ -62,35 +61,6 @@ Chain networkPath(const char* f = nullptr) {
 std::vector<double> positions(const std::vector<std::size_t>& p) {
   return std::vector<double>(p.begin(), p.end());
 }
-
-// The steps of one action on the main window's store: stored without redraw in the order given,
-// then marked against the last save and shown together; the record goes back into the window
-// only when every step succeeded.
-class Edit {
- public:
-  Edit()
-      : hwin_(mainwindow_handle()), rec_(gfx::get(hwin_, "UserData")), store_(rec_.field("ud")) {}
-
-  gfx::Handle window() const { return hwin_; }
-  const Value& network() const { return store_.field("data").field("network"); }
-
-  void step(const Chain& path, const Value& value, const char* label, bool newgroup) {
-    store_ = voksubsasgn(store_, path, value,
-                         {Value("menustring"), Value(label), Value("newgroup"),
-                          Value(newgroup ? 1 : 0), Value("drawnow"), Value(0)});
-  }
-  void finish() {
-    store_ = vokcheck(store_, "change", false, false);
-    store_ = vokflush(store_);
-    rec_.setField("ud", store_);
-    gfx::set(hwin_, "UserData", rec_);
-  }
-
- private:
-  gfx::Handle hwin_;
-  Value rec_;
-  Value store_;
-};
 
 // The list box of the main window with this tag, 0 when there is none.
 gfx::Handle listOf(gfx::Handle hwin, const char* tag) {
@@ -191,7 +161,7 @@ void printNumbers(std::span<const double> ids) {
 
 void NW_renumber(const Value&, const Value&) {
   static const char* const label = "Renumber nodes";
-  Edit e;
+  WorkspaceEdit e;
   const Value nw = e.network();
   const Value origs = fieldOr(nw, "origs"), destis = fieldOr(nw, "destis");
   const Renumbered r = renumber(fieldOr(nw, "nds"), fieldOr(nw, "lnks"), origs, destis);
@@ -200,12 +170,12 @@ void NW_renumber(const Value&, const Value&) {
   // The zone lists keep their orientation.
   e.step(networkPath("origs"), shapedLike(r.origs, origs), label, false);
   e.step(networkPath("destis"), shapedLike(r.destis, destis), label, false);
-  e.finish();
+  e.commit();
 }
 
 void NW_renumberlinks(const Value&, const Value&) {
   static const char* const label = "Renumber links";
-  Edit e;
+  WorkspaceEdit e;
   const Value nw = e.network();
   Value lnks = fieldOr(nw, "lnks");
   std::vector<double> oldIds;
@@ -228,7 +198,7 @@ void NW_renumberlinks(const Value&, const Value&) {
       e.step(path, mapped, label, false);
     }
   }
-  e.finish();
+  e.commit();
 }
 
 Value NW_scale2(const Value& nds, const Value& lnks, double factor) {
@@ -270,24 +240,24 @@ Value NW_scale2(const Value& nds, const Value& lnks, double factor) {
 void NW_scale(const Value&, const Value&, double factor) {
   const char* const label = factor == 1000 ? "Scale xy coordinates for linklength=kilometers"
                                            : "Scale xy coordinates for linklength=meters";
-  Edit e;
+  WorkspaceEdit e;
   const Value nw = e.network();
   const Value nds = NW_scale2(fieldOr(nw, "nds"), fieldOr(nw, "lnks"), factor);
   if (nds.isEmpty()) return;
   e.step(networkPath("nds"), nds, label, true);
-  e.finish();
+  e.commit();
 }
 
 void NW_ODselect(const Value&, const Value&) {
   const Value pruned = selectod(workspace_network());
   if (pruned.isEmpty()) return;
-  Edit e;
+  WorkspaceEdit e;
   e.step(networkPath(), pruned, "select OD pairs", true);
-  e.finish();
+  e.commit();
 }
 
 void NW_rmnodes(const Value&, const Value&) {
-  Edit e;
+  WorkspaceEdit e;
   Value nw = e.network();
   const Value nds = asDouble(fieldOr(nw, "nds"));
   const gfx::Handle list = listOf(e.window(), "nodeslist");
@@ -353,12 +323,12 @@ void NW_rmnodes(const Value&, const Value&) {
     clearSelection(list);
   }
   e.step(networkPath(), nw, "delete selected nodes", true);
-  e.finish();
+  e.commit();
 }
 
 void NW_rmlinks(const Value&, const Value&) {
   static const char* const label = "delete selected links";
-  Edit e;
+  WorkspaceEdit e;
   const Value nw = e.network();
   const Value lnks = fieldOr(nw, "lnks");
   const std::size_t n = lnks.rows();
@@ -400,7 +370,7 @@ void NW_rmlinks(const Value&, const Value&) {
         "Origin trees, simulation result and network density emptied: they no longer match the "
         "links");
   clearSelection(list);
-  e.finish();
+  e.commit();
 }
 
 }  // namespace pelmora

@@ -7,6 +7,7 @@
 #include "graphics/object.h"
 #include "graphics/waiting.h"
 #include "network/linkclass.h"
+#include "network/workspace_store.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -17,7 +18,6 @@
 #include "vokutils/filedialogs.h"
 #include "vokutils/files.h"
 #include "vokutils/lists.h"
-#include "vokutils/undo.h"
 #include "vokutils/windows.h"
 
 namespace pelmora {
@@ -140,17 +140,12 @@ void NW_dens(const Value&, const Value&) {
   const gfx::Handle fig = mainWindow();
   // The pointer comes back on every path; on an error the store is left as it was.
   BusyPointer busy;
-  Value rec = gfx::get(fig, "UserData");
-  const Value network = rec.field("ud").field("data").field("network");
+  WorkspaceEdit edit(fig);
+  const Value& network = edit.network();
   const Value dens = road_density(network.field("nds"), network.field("lnks"));
-  Value ud = voksubsasgn(
-      rec.field("ud"), {rt::Subscript::field("network"), rt::Subscript::field("networkdens")}, dens,
-      {Value("menustring"), Value("Compute network density"), Value("newgroup"), Value(0),
-       Value("drawnow"), Value(0)});
-  ud = vokcheck(ud, "change", false, false);
-  ud = vokflush(ud);
-  rec.setField("ud", ud);
-  gfx::set(fig, "UserData", rec);
+  edit.step({rt::Subscript::field("network"), rt::Subscript::field("networkdens")}, dens,
+            "Compute network density", false);
+  edit.commit();
 }
 
 void NW_report(const Value&, const Value&) {

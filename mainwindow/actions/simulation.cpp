@@ -8,6 +8,7 @@
 #include "graphics/object.h"
 #include "graphics/waiting.h"
 #include "mainwindow/display/refresh.h"
+#include "network/workspace_store.h"
 #include "probesim/estimation.h"
 #include "probesim/matching.h"
 #include "probesim/tripsim.h"
@@ -16,7 +17,6 @@
 #include "runtime/format.h"
 #include "runtime/substruct.h"
 #include "vokutils/suspend.h"
-#include "vokutils/undo.h"
 #include "vokutils/windows.h"
 
 namespace pelmora {
@@ -34,18 +34,6 @@ const Value& workspaceOf(const Value& u) {
   return u.field("ud").field("data");
 }
 
-// Stores `data` at `path` of the workspace as one undo group labelled `label` and shows it.
-void storeStep(gfx::Handle hwin, Value u, const rt::Chain& path, const Value& data,
-               const char* label) {
-  Value store = voksubsasgn(
-      u.field("ud"), path, data,
-      {Value("menustring"), Value(label), Value("newgroup"), Value(1), Value("drawnow"), Value(0)});
-  store = vokcheck(store, "change", false, false);
-  store = vokflush(store);
-  u.setField("ud", store);
-  gfx::set(hwin, "UserData", u);
-}
-
 rt::Chain simresultPath(const char* sub = nullptr) {
   rt::Chain c{rt::Subscript::field("network"), rt::Subscript::field("simresult")};
   if (sub) c.push_back(rt::Subscript::field(sub));
@@ -57,14 +45,16 @@ rt::Chain simresultPath(const char* sub = nullptr) {
 // shown, and stores a non-empty result. An error prints its text and the abort line.
 void runStage(const std::function<Value(const Value& ws)>& stage, const rt::Chain& path,
               const char* label, const char* abortLine) {
-  const gfx::Handle hwin = mainWindow();
-  const Value u = gfx::get(hwin, "UserData");
+  WorkspaceEdit edit(mainWindow());
   try {
     SuspendedWindows suspended;
     BusyPointer busy;
-    const Value result = stage(workspaceOf(u));
+    const Value result = stage(edit.workspace());
     suspended.restore();
-    if (!result.isEmpty()) storeStep(hwin, u, path, result, label);
+    if (!result.isEmpty()) {
+      edit.step(path, result, label, true);
+      edit.commit();
+    }
   } catch (...) {
     // Whatever the stage raised (out of memory included), the workspace stays as it was.
     rt::Console::line(rt::errorMessage(std::current_exception()));
@@ -103,10 +93,10 @@ void SIM_est(const Value&, const Value&) {
 }
 
 void SIM_reset(const Value&, const Value&) {
-  const gfx::Handle hwin = mainWindow();
-  const Value u = gfx::get(hwin, "UserData");
-  if (noSimresult(workspaceOf(u))) return;
-  storeStep(hwin, u, simresultPath(), Value(), "Reset simulated data");
+  WorkspaceEdit edit(mainWindow());
+  if (noSimresult(edit.workspace())) return;
+  edit.step(simresultPath(), Value(), "Reset simulated data", true);
+  edit.commit();
 }
 
 void SIM_findlink(const Value&, const Value&) {

@@ -9,6 +9,7 @@
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspace.h"
+#include "network/workspace_store.h"
 #include "probesim/workspace_record.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
@@ -201,15 +202,7 @@ void WGB_savejob(const Value&, const Value&) {
 
 void WGBlock(const Value&, const Value&, double value) {
   const gfx::Handle hwin = mainWindowOrRaise();
-  Value u = gfx::get(hwin, "UserData");
-  Value store = u.field("ud");
-  store = voksubsasgn(store, {rt::Subscript::field("locked")}, Value(value),
-                      {Value("menustring"), Value("lock/unlock workspace"), Value("newgroup"),
-                       Value(1), Value("drawnow"), Value(0)});
-  store = vokcheck(store, "change", false, false);
-  store = vokflush(store);
-  u.setField("ud", store);
-  gfx::set(hwin, "UserData", u);
+  store_workspace(hwin, {rt::Subscript::field("locked")}, Value(value), "lock/unlock workspace");
 }
 
 void SIM_batch(const Value&, const Value&) {
