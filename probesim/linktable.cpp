@@ -66,6 +66,17 @@ struct Scratch {
   }
 };
 
+// What one worker's origins of the table build reuse from one origin to the next, so that no
+// origin allocates its node and link arrays anew.
+struct OriginWork {
+  std::vector<double> f, cap;
+  std::vector<std::int32_t> order, ranks, pos, outPos, startedList;
+  std::vector<char> started;
+  std::vector<std::vector<Triple>> rows;
+  std::vector<Triple> merged;
+  Scratch sc;
+};
+
 }  // namespace
 
 BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from,
@@ -84,7 +95,8 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     throw rt::Error("No origin trees: the link-to-link travel-time map needs an assigned network");
   byNode(N, from, outStart_, outLinks_);
   byNode(N, to, inStart_, inLinks_);
-  inPos_.assign(K * N, kNoEntry);
+  // Every origin writes the ranks of every node, so the table is not filled beforehand.
+  inPos_ = std::make_unique_for_overwrite<std::int32_t[]>(K * N);
   // The row bound of every link: entries below it are kept.
   std::vector<double> beta(L);
   for (std::size_t l = 0; l < L; ++l) beta[l] = up(hi0 + linktt[l]);
@@ -92,10 +104,16 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
   if (bw.cols() < K) rt::raise("The backward link order must have one column per origin (%d)", K);
   KW_ = (K + 63) / 64;
   linkBits_.assign(L * KW_, 0);
+  // In parallel over words of 64 origins and ranges of links: each piece writes its own words.
+  const std::size_t linkParts = std::max<std::size_t>(1, std::min<std::size_t>(L, 64));
   factors.visit([&](const auto* d) {
-    for (std::size_t k = 0; k < K; ++k)
-      for (std::size_t l = 0; l < L; ++l)
-        if (d[k * L + l] != 0) linkBits_[l * KW_ + k / 64] |= std::uint64_t{1} << (k % 64);
+    rt::parallelFor(KW_ * linkParts, 1, [&](std::size_t q, std::size_t) {
+      const std::size_t word = q % KW_, part = q / KW_;
+      const std::size_t l0 = part * L / linkParts, l1 = (part + 1) * L / linkParts;
+      for (std::size_t k = 64 * word; k < std::min(K, 64 * word + 64); ++k)
+        for (std::size_t l = l0; l < l1; ++l)
+          if (d[k * L + l] != 0) linkBits_[l * KW_ + word] |= std::uint64_t{1} << (k % 64);
+    });
   });
   // The entries found by every origin below the row bounds, gathered into shards of rows as the
   // origins finish: a shard holds its rows' entries sorted by (row, column, value) with one entry
@@ -131,21 +149,22 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
         shards[q].kept.push_back({static_cast<std::int32_t>(l), static_cast<std::int32_t>(l), 0.0});
   std::vector<std::string> faults(K);
   // The entries of origin k below the row bounds, ascending by row; false after a fault.
-  auto originEntries = [&](std::size_t k, std::vector<Triple>& out) -> bool {
-    std::vector<double> fk;
-    std::vector<std::int32_t> ok;
-    factors.column(k, fk);
+  auto originEntries = [&](std::size_t k, OriginWork& ws, std::vector<Triple>& out) -> bool {
+    factors.column(k, ws.f);
     try {
-      bw.linkOrder(k, ok);
+      bw.linkOrder(k, ws.order);
     } catch (const rt::Error& e) {
       faults[k] = e.what();
       return false;
     }
-    const double* f = fk.data();
-    const std::int32_t* order = ok.data();
-    std::vector<std::int32_t> ranks(N, kNoEntry);
-    std::int32_t* inPos = ranks.data();
-    std::vector<std::int32_t> pos(L), outPos(N, -1);
+    const double* f = ws.f.data();
+    const std::int32_t* order = ws.order.data();
+    ws.ranks.assign(N, kNoEntry);
+    std::int32_t* inPos = ws.ranks.data();
+    ws.pos.resize(L);
+    ws.outPos.assign(N, -1);
+    std::vector<std::int32_t>& pos = ws.pos;
+    std::vector<std::int32_t>& outPos = ws.outPos;
     for (std::size_t p = 0; p < L; ++p)
       pos[static_cast<std::size_t>(order[p])] = static_cast<std::int32_t>(p);
     for (std::size_t l = 0; l < L; ++l) {
@@ -163,7 +182,8 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
       }
     // Caps: a node's row must hold every value below the bound of the links leaving it and
     // below what its predecessors need of it.
-    std::vector<double> cap(N, -kInf);
+    ws.cap.assign(N, -kInf);
+    std::vector<double>& cap = ws.cap;
     for (std::size_t l = 0; l < L; ++l)
       if (f[l] != 0) cap[from[l]] = std::max(cap[from[l]], beta[l]);
     for (std::size_t p = L; p-- > 0;) {
@@ -173,14 +193,19 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     }
     // The capped pass in the dense pass's order: row a = min over tree links a -> b of row b
     // plus the link's time, keeping the values below the cap of a.
-    std::vector<std::vector<Triple>> rows(N);  // per node: (node x, -, value), ascending x
-    std::vector<char> started(N, 0);
+    // Per node: (node x, -, value), ascending x; released when the origin's entries are found.
+    std::vector<std::vector<Triple>>& rows = ws.rows;
+    rows.resize(N);
+    for (const std::int32_t v : ws.startedList) std::vector<Triple>().swap(rows[v]);
+    ws.startedList.clear();
+    ws.started.assign(N, 0);
     auto ensure = [&](std::int32_t v) {
-      if (started[v]) return;
-      started[v] = 1;
+      if (ws.started[v]) return;
+      ws.started[v] = 1;
+      ws.startedList.push_back(v);
       if (0 < cap[v]) rows[v].push_back({v, 0, 0.0});
     };
-    std::vector<Triple> merged;
+    std::vector<Triple>& merged = ws.merged;
     for (std::size_t p = 0; p < L; ++p) {
       const std::int32_t l = order[p];
       if (f[l] == 0) continue;
@@ -207,7 +232,7 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
       ra.swap(merged);
     }
     // Whether y can be reached from u over tree links: only over nodes ranked between them.
-    Scratch sc;
+    Scratch& sc = ws.sc;
     auto reaches = [&](std::int32_t u, std::int32_t y) {
       if (u == y) return true;
       const auto& ru = rows[u];
@@ -247,6 +272,8 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
       }
     }
     for (std::size_t v = 0; v < N; ++v) inPos_[v * K + k] = inPos[v];
+    for (const std::int32_t v : ws.startedList) std::vector<Triple>().swap(rows[v]);
+    ws.startedList.clear();
     return true;
   };
   // Adds an origin's entries to the shards, a busy shard left for later.
@@ -280,20 +307,34 @@ BoundedLinkMap::BoundedLinkMap(std::size_t N, std::span<const std::int32_t> from
     for (; shown < taken; ++shown)
       progress->update(static_cast<double>(shown + 1) / static_cast<double>(K));
   };
+  // The ranks of one node stand together, 16 origins to a cache line: the origins are handed out
+  // 16 at a time while many are left, so that no two workers write the ranks of one line, and
+  // one at a time at the end, so that no worker is left alone with a long piece.
+  const std::size_t single = 32 * workers;
+  auto take = [&](std::size_t& lo, std::size_t& hi) {
+    std::size_t k = next.load();
+    do {
+      if (k >= K) return false;
+      hi = K - k > single ? std::min(K, (k / 16 + 1) * 16) : k + 1;
+    } while (!next.compare_exchange_weak(k, hi));
+    lo = k;
+    return true;
+  };
   rt::parallelTeam(workers, [&](std::size_t worker) {
     std::vector<Triple> found;
+    OriginWork work;
     try {
-      for (;;) {
-        if (stop.load(std::memory_order_relaxed)) break;
-        const std::size_t k = next.fetch_add(1);
-        if (worker == 0) showProgress();
-        if (k >= K) break;
-        found.clear();
-        if (!originEntries(k, found)) {
-          stop.store(true);
-          break;
+      std::size_t lo = 0, hi = 0;
+      while (!stop.load(std::memory_order_relaxed) && take(lo, hi)) {
+        for (std::size_t k = lo; k < hi && !stop.load(std::memory_order_relaxed); ++k) {
+          if (worker == 0) showProgress();
+          found.clear();
+          if (!originEntries(k, work, found)) {
+            stop.store(true);
+            break;
+          }
+          addEntries(found, worker);
         }
-        addEntries(found, worker);
       }
       if (worker == 0 && !stop.load()) showProgress();
     } catch (...) {
@@ -432,7 +473,7 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
     if (!((withSource[k / 64] & withTarget[k / 64]) >> (k % 64) & 1u)) continue;
     src.clear();
     std::int32_t lowest = -1;  // the largest first-entry position of a source's start node
-    const Ranks inPos{inPos_.data() + k, K_};
+    const Ranks inPos{inPos_.get() + k, K_};
     for (std::size_t a = 0; a < nI; ++a)
       if (linkInTree(I[a], k)) {
         src.push_back(static_cast<std::int32_t>(a));
@@ -564,7 +605,7 @@ double BoundedLinkMap::exact(std::size_t i, std::size_t j) const {
   const std::int32_t s = from_[i], u = to_[i], x = from_[j];
   for (std::size_t k = 0; k < K_; ++k) {
     if (!linkInTree(i, k) || !linkInTree(j, k)) continue;
-    const Ranks inPos{inPos_.data() + k, K_};
+    const Ranks inPos{inPos_.get() + k, K_};
     if (u != x && inPos[x] >= inPos[u]) continue;  // x does not rank above u
     // The nodes that reach x over tree links, ranked no lower than the source.
     sc.begin(N_);
@@ -628,7 +669,7 @@ void BoundedLinkMap::setNodePositions(std::span<const double> x, std::span<const
 
 std::size_t BoundedLinkMap::bytes() const {
   return entries_.size() * sizeof(Entry) + start_.size() * sizeof(std::size_t) +
-         linkBits_.size() * 8 + inPos_.size() * 4 +
+         linkBits_.size() * 8 + (inPos_ ? N_ * K_ * 4 : 0) +
          (inStart_.size() + inLinks_.size() + outStart_.size() + outLinks_.size()) * 4 +
          (from_.size() + to_.size()) * 4 + (tt_.size() + x_.size() + y_.size()) * 8;
 }

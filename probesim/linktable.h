@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -88,8 +89,8 @@ class BoundedLinkMap {
   std::vector<double> tt_;
   std::vector<std::size_t> start_;  // L + 1
   std::vector<Entry> entries_;
-  std::vector<std::uint64_t> linkBits_;  // L x KW: bit k of link l set when l is in tree k
-  std::vector<std::int32_t> inPos_;      // N x K: first position of a tree link entering the node
+  std::vector<std::uint64_t> linkBits_;    // L x KW: bit k of link l set when l is in tree k
+  std::unique_ptr<std::int32_t[]> inPos_;  // N x K: first position of a tree link entering the node
   std::vector<std::int32_t> inStart_, inLinks_, outStart_, outLinks_;  // links by node
 };
 

@@ -189,21 +189,47 @@ TEST(BoundedLinkMapTest, ANegativeBoundKeepsNothingAndLargeOneEverything) {
   EXPECT_EQ(all.entryCount(), finite);
 }
 
+// The same table, tree bits and ranks for any thread count: on a small network, and on one with
+// enough origins that the workers take them 16 at a time before the last ones one by one (the
+// blocks beyond the bound read the bits and ranks of every origin).
 TEST(BoundedLinkMapTest, SameTableForAnyThreadCount) {
   gfxkit::Session s;
-  const Inputs in = ofNetwork(assignedkit::grid3x3());
-  testkit::ScopedThreads threads(1);
-  const BoundedLinkMap a = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 2);
-  threads.set(5);
-  const BoundedLinkMap b = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 2);
-  ASSERT_EQ(a.entryCount(), b.entryCount());
-  for (std::size_t i = 0; i < a.links(); ++i) {
-    const auto ra = a.row(i), rb = b.row(i);
-    ASSERT_EQ(ra.size(), rb.size());
-    for (std::size_t e = 0; e < ra.size(); ++e) {
-      EXPECT_EQ(ra[e].j, rb[e].j);
-      EXPECT_TRUE(sameBits(ra[e].value, rb[e].value));
+  const std::vector<std::pair<const char*, Value>> nets{
+      {"grid", assignedkit::grid3x3()},
+      {"160 origins", assignedkit::generatedGrid(10, 160, 500, 150)}};
+  for (const auto& [name, net] : nets) {
+    const Inputs in = ofNetwork(net);
+    testkit::ScopedThreads threads(1);
+    const BoundedLinkMap a = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 2);
+    const std::size_t L = a.links();
+    std::vector<std::int32_t> I, J;
+    for (std::size_t l = 0; l < L; l += 7) I.push_back(static_cast<std::int32_t>(l));
+    for (std::size_t l = 3; l < L; l += 5) J.push_back(static_cast<std::int32_t>(l));
+    std::vector<double> blockA, blockB;
+    a.block(I, J, 40, blockA);
+    for (int n : {2, 3, 5}) {
+      SCOPED_TRACE(testing::Message() << name << ", " << n << " threads");
+      threads.set(n);
+      const BoundedLinkMap b = tree2tt_bounded(in.nds, in.lnks, in.tt, in.factors, in.bw, 2);
+      ASSERT_EQ(a.entryCount(), b.entryCount());
+      for (std::size_t i = 0; i < L; ++i) {
+        const auto ra = a.row(i), rb = b.row(i);
+        ASSERT_EQ(ra.size(), rb.size());
+        for (std::size_t e = 0; e < ra.size(); ++e) {
+          EXPECT_EQ(ra[e].j, rb[e].j);
+          EXPECT_TRUE(sameBits(ra[e].value, rb[e].value));
+        }
+      }
+      b.block(I, J, 40, blockB);
+      ASSERT_EQ(blockA.size(), blockB.size());
+      for (std::size_t e = 0; e < blockA.size(); ++e)
+        EXPECT_TRUE(sameBits(blockA[e], blockB[e])) << e;
+      for (std::size_t i = 0; i < L; i += 11)
+        for (std::size_t j = 0; j < L; j += 13) EXPECT_TRUE(sameBits(a.exact(i, j), b.exact(i, j)));
     }
+    // And the values those threads found are the dense map's.
+    threads.set(3);
+    expectTableOfDense(in, 2);
   }
 }
 
