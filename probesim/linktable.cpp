@@ -458,6 +458,13 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
   auto fromSources = [&](std::int32_t w) { return fwd.seen(w) ? fwd.d[w] * (1 - 1e-9) : kInf; };
   thread_local Scratch sc;     // the nodes the search has reached, with their slots
   thread_local Scratch reach;  // the nodes that reach one target node
+  thread_local Scratch ends;   // the sources' end nodes
+  thread_local Scratch want;   // the ends whose reach of one target node is asked
+  std::vector<std::pair<std::int32_t, double>> pending;
+  constexpr std::size_t kNoSlot = std::numeric_limits<std::size_t>::max();
+  ends.begin(N_);
+  for (std::size_t a = 0; a < nI; ++a)
+    if (!ends.seen(to_[I[a]])) ends.mark(to_[I[a]]);
   thread_local std::vector<std::int32_t> slot;
   thread_local std::vector<double> val;  // per slot one value per group, +Inf where none
   thread_local std::vector<std::pair<std::int32_t, std::int32_t>> queue;
@@ -530,12 +537,22 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
         const std::int32_t l = inLinks_[e];
         if (!linkInTree(l, k)) continue;
         const std::int32_t w = from_[l];
-        if (inPos[w] > lowest) continue;
+        // A value of w that cannot make it taken on (w is reached from no source below B, or
+        // not with this value) is kept only at the sources' ends, whose values tell whether they
+        // reach the group's node; the values that are taken on stay as they were. The rank of a
+        // node is read once, when it is first reached.
+        const bool end = ends.seen(w);
+        const double lw = fromSources(w);
+        if (lw == kInf && !end) continue;
+        if (!sc.seen(w) && inPos[w] > lowest) continue;
         const double t = tt_[l];
+        std::size_t ws = kNoSlot;
         for (std::int32_t g : live) {
           const double c = val[zs * G + static_cast<std::size_t>(g)] + t;
           if (!(c < B)) continue;
-          double& dw = val[slotOf(w) * G + static_cast<std::size_t>(g)];
+          if (!end && !(c + lw < Bp)) continue;
+          if (ws == kNoSlot) ws = slotOf(w);
+          double& dw = val[ws * G + static_cast<std::size_t>(g)];
           if (dw > c) dw = c;
         }
       }
@@ -544,11 +561,17 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
       return sc.seen(v) ? val[static_cast<std::size_t>(slot[v]) * G + static_cast<std::size_t>(g)]
                         : kInf;
     };
+    auto take = [&](std::int32_t a, std::int32_t g, double v) {
+      for (std::int32_t b : tgt[g]) {
+        double& o = out[static_cast<std::size_t>(a) * nJ + static_cast<std::size_t>(b)];
+        if (o > v) o = v;
+      }
+    };
     for (std::int32_t g : grp) {
       const std::int32_t x = xs[g];
-      // The nodes that reach x ranked no lower than the lowest source end, found once for the
-      // sources that need them.
-      bool coneBuilt = false;
+      // The sources whose value is taken once their end is known to reach x; a source's value
+      // is taken into its own entries only, so the order of the sources does not matter.
+      pending.clear();
       for (std::int32_t a : src) {
         const std::int32_t s = from_[I[a]], u = to_[I[a]];
         const double v = value(s, g);
@@ -559,33 +582,38 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
               better || out[static_cast<std::size_t>(a) * nJ + static_cast<std::size_t>(b)] > v;
         if (!better) continue;
         // Link j lies behind link i in this tree only when x can be reached from i's end.
-        bool reached = u == x || value(u, g) != kInf;
-        if (!reached && inPos[x] < inPos[u]) {
-          if (!coneBuilt) {
-            std::int32_t lowestEnd = -1;
-            for (std::int32_t a2 : src) lowestEnd = std::max(lowestEnd, inPos[to_[I[a2]]]);
-            reach.begin(N_);
-            reach.mark(x);
-            for (std::size_t q = 0; q < reach.list.size(); ++q) {
-              const std::int32_t z = reach.list[q];
-              for (std::int32_t e = inStart_[z]; e < inStart_[z + 1]; ++e) {
-                const std::int32_t l = inLinks_[e];
-                if (!linkInTree(l, k)) continue;
-                const std::int32_t w = from_[l];
-                if (reach.seen(w) || inPos[w] > lowestEnd) continue;
-                reach.mark(w);
-              }
-            }
-            coneBuilt = true;
-          }
-          reached = reach.seen(u);
-        }
-        if (!reached) continue;
-        for (std::int32_t b : tgt[g]) {
-          double& o = out[static_cast<std::size_t>(a) * nJ + static_cast<std::size_t>(b)];
-          if (o > v) o = v;
+        if (u == x || value(u, g) != kInf) {
+          take(a, g, v);
+        } else if (inPos[x] < inPos[u]) {
+          pending.push_back({a, v});
         }
       }
+      if (pending.empty()) continue;
+      // The nodes that reach x, ranked no lower than the lowest of those ends (every node on a
+      // tree path from an end to x ranks above the end), until every end is found.
+      std::int32_t lowestEnd = -1;
+      want.begin(N_);
+      for (const auto& [a, v] : pending) {
+        const std::int32_t u = to_[I[a]];
+        lowestEnd = std::max(lowestEnd, inPos[u]);
+        if (!want.seen(u)) want.mark(u);
+      }
+      std::size_t left = want.list.size();
+      reach.begin(N_);
+      reach.mark(x);
+      for (std::size_t q = 0; q < reach.list.size() && left > 0; ++q) {
+        const std::int32_t z = reach.list[q];
+        for (std::int32_t e = inStart_[z]; e < inStart_[z + 1] && left > 0; ++e) {
+          const std::int32_t l = inLinks_[e];
+          if (!linkInTree(l, k)) continue;
+          const std::int32_t w = from_[l];
+          if (reach.seen(w) || inPos[w] > lowestEnd) continue;
+          reach.mark(w);
+          left -= want.seen(w);
+        }
+      }
+      for (const auto& [a, v] : pending)
+        if (reach.seen(to_[I[a]])) take(a, g, v);
     }
   }
 }
