@@ -33,6 +33,10 @@ struct Hyp {
     to.push_back(b);
     cost.push_back(c);
   }
+  // The candidates of the last layer's nodes.
+  std::span<const std::int32_t> lastLayer() const {
+    return std::span(cand).subspan(lastLo, lastHi - lastLo);
+  }
   // The nodes from `first` on are the new last layer; false when there are none.
   bool closeLayer(std::size_t first) {
     if (cand.size() == first) return false;
@@ -121,6 +125,16 @@ struct Hyp {
   }
 };
 
+// The moves one layer transition admits, dt minutes after the previous report: a move's time T
+// below maxrelspeed x dt, and above minrelspeed x dt when that bound is set.
+struct MoveWindow {
+  MoveWindow(const MatchParams& p, double dt)
+      : up(p.maxrelspeed * dt), down(p.minrelspeed * dt), lower(p.minrelspeed > 0) {}
+  bool admits(double T) const { return T < up && (!lower || T > down); }
+  double up, down;
+  bool lower;
+};
+
 // The map values of one layer transition with the bound hi = maxrelspeed x dt: the dense map's
 // entries, or with the bounded form the block of the previous layer's links x the candidates'
 // links, gathered from the table (or beyond its bound computed) once for the transition.
@@ -161,6 +175,13 @@ class TransitionTimes {
     }
     net_.bounded->block(I_, J_, hi, values_);
     for (std::int32_t& r : runRows_) r = rs[r];
+  }
+  // The same for the previous layer's candidates `prev` and the new ones, rows of `pnts`.
+  void beginLayer(double hi, const std::vector<CandPoint>& pnts, std::span<const std::int32_t> prev,
+                  std::span<const std::int32_t> cands) {
+    begin(
+        hi, prev.size(), [&](std::size_t a) { return pnts[prev[a]].row; }, cands,
+        [&](std::int32_t c) { return pnts[c].row; });
   }
   // The ends of the runs (counted from the first previous node) and the map value from the link
   // of run `run` to link j.
@@ -234,13 +255,9 @@ LayerPath leastCostLayers(const std::vector<CandPoint>& pnts, std::span<const do
   };
   std::vector<OpenRun> open;
   for (std::size_t r = 1; r < k; ++r) {
-    const double dt = t[r] - t[r - 1];
-    const double up = p.maxrelspeed * dt, down = p.minrelspeed * dt;
-    const bool lower = p.minrelspeed > 0;
+    const MoveWindow move(p, t[r] - t[r - 1]);
     candidatesOf(r);
-    times.begin(
-        up, hi - lo, [&](std::size_t a) { return pnts[cand[lo + a]].row; }, cands,
-        [&](std::int32_t c) { return pnts[c].row; });
+    times.beginLayer(move.up, pnts, std::span(cand).subspan(lo, hi - lo), cands);
     const std::span<const std::size_t> ends = times.runEnds();
     // Per previous node the cheapest two of the rest of its run, and per run whether its times
     // rise along it.
@@ -292,10 +309,9 @@ LayerPath leastCostLayers(const std::vector<CandPoint>& pnts, std::span<const do
         const std::size_t run = o.run, a0 = run ? ends[run - 1] : 0, a1 = ends[run];
         const double m = o.m;
         auto feasible = [&](std::size_t a) {
-          const double T = pointTime(pnts[cand[lo + a]], pb, m);
-          return T < up && (!lower || T > down);
+          return move.admits(pointTime(pnts[cand[lo + a]], pb, m));
         };
-        if (!lower && rising[run] && pnts[cand[lo + a0]].row != pb.row) {
+        if (!move.lower && rising[run] && pnts[cand[lo + a0]].row != pb.row) {
           // The first feasible node of the run: no earlier than for the candidate before on
           // this link, whose time from the link's start was not larger.
           std::size_t f = o.first;
@@ -622,17 +638,11 @@ TripMatch mapmatch_kernel(const MatchNetwork& net, SptSearch& search, std::span<
             cands, [](std::int32_t, std::int32_t) { return true; }, cost))
       return outOfScope();
     for (std::size_t r = 1; r < k; ++r) {
-      const double dt = t[r] - t[r - 1];
-      const double hi = p.maxrelspeed * dt, lo = p.minrelspeed * dt;
-      const bool lower = p.minrelspeed > 0;
+      const MoveWindow move(p, t[r] - t[r - 1]);
       candidatesOf(r);
-      times.begin(
-          hi, hyp.lastHi - hyp.lastLo,
-          [&](std::size_t a) { return pnts[hyp.cand[hyp.lastLo + a]].row; }, cands,
-          [&](std::int32_t c) { return pnts[c].row; });
+      times.beginLayer(move.up, pnts, hyp.lastLayer(), cands);
       auto feasible = [&](std::int32_t a, std::int32_t b, double m) {
-        const double T = pointTime(pnts[hyp.cand[a]], pnts[b], m);
-        return T < hi && (!lower || T > lo);
+        return move.admits(pointTime(pnts[hyp.cand[a]], pnts[b], m));
       };
       auto link = [&](std::int32_t b) { return pnts[b].row; };
       auto value = [&](std::size_t run, std::int32_t b) {
@@ -733,17 +743,11 @@ class SectorMatcher {
             cands, [](std::int32_t, std::int32_t) { return true; }, one))
       return fail(1);
     for (std::size_t m = lo + 1; m < hi; ++m) {
-      const double dt = t_[m] - t_[m - 1];
-      const double up = p_.maxrelspeed * dt, down = p_.minrelspeed * dt;
-      const bool lower = p_.minrelspeed > 0;
+      const MoveWindow move(p_, t_[m] - t_[m - 1]);
       candidatesOf(m);
-      times.begin(
-          up, hyp.lastHi - hyp.lastLo,
-          [&](std::size_t a) { return sp_.pnts[hyp.cand[hyp.lastLo + a]].row; }, cands,
-          [&](std::int32_t c) { return sp_.pnts[c].row; });
+      times.beginLayer(move.up, sp_.pnts, hyp.lastLayer(), cands);
       auto feasible = [&](std::int32_t a, std::int32_t b, double v) {
-        const double T = pointTime(sp_.pnts[hyp.cand[a]], sp_.pnts[b], v);
-        return T < up && (!lower || T > down);
+        return move.admits(pointTime(sp_.pnts[hyp.cand[a]], sp_.pnts[b], v));
       };
       auto link = [&](std::int32_t b) { return sp_.pnts[b].row; };
       auto value = [&](std::size_t run, std::int32_t b) {
