@@ -7,6 +7,8 @@
 #include "network/shiftlnk.h"
 #include "plotting/redisplay.h"
 #include "runtime/format.h"
+#include "vokutils/frames.h"
+#include "vokutils/labels.h"
 #include "vokutils/lists.h"
 
 namespace pelmora::netlayers {
@@ -66,6 +68,13 @@ struct Layer {
   Handle ax;
   const Value& rec;
   const Value& opt(const char* name) const { return rec.field(name); }
+  // The box behind a label drawn in `textColour` on the map: the colour that shows behind the
+  // axes, or black or white where the label would not read on it. The box hides what lies
+  // beneath the text (a white highlighted link under a pale node ID), so that the label keeps its
+  // layer's colour and still reads.
+  Value backdrop(const Value& textColour) const {
+    return labelBackdrop(textColour, axesBackground(ax));
+  }
 };
 
 // One line of markers without connecting lines through the given node rows.
@@ -113,12 +122,28 @@ void nodeIdLayer(const Layer& L, bool checked) {
   if (nds.rows() == 0) return;
   const auto labels = real2str(column(nds, kNodeId)).charRows();
   const Value color = lightened(L.opt("NODECOLOR"));
+  const Value box = L.backdrop(color);
   for (std::size_t r = 0; r < nds.rows(); ++r)
-    gfx::text({Value("Parent"), Value(L.ax), Value("Position"),
-               Value::row({at(nds, r, kNodeX), at(nds, r, kNodeY), 0}), Value("String"),
-               Value(labels[r]), Value("FontSize"), L.opt("NODEIDFONTSIZE"), Value("FontWeight"),
-               Value("bold"), Value("Color"), color, Value("Clipping"), Value("on"),
-               Value("HitTest"), Value("off"), Value("Tag"), Value("NETWNODEID")});
+    gfx::text({Value("Parent"),
+               Value(L.ax),
+               Value("Position"),
+               Value::row({at(nds, r, kNodeX), at(nds, r, kNodeY), 0}),
+               Value("String"),
+               Value(labels[r]),
+               Value("FontSize"),
+               L.opt("NODEIDFONTSIZE"),
+               Value("FontWeight"),
+               Value("bold"),
+               Value("Color"),
+               color,
+               Value("BackgroundColor"),
+               box,
+               Value("Clipping"),
+               Value("on"),
+               Value("HitTest"),
+               Value("off"),
+               Value("Tag"),
+               Value("NETWNODEID")});
 }
 
 // Origins and destinations: markers and a label under ("top") or over ("bottom") each zone.
@@ -271,13 +296,14 @@ void linkIdLayer(const Layer& L, bool checked) {
   if (lnks.rows() == 0) return;
   const auto labels = real2str(column(lnks, kLinkId)).charRows();
   const Value color = lightened(L.opt("LINKCOLOR"));
+  const Value box = L.backdrop(color);
   for (std::size_t k = 0; k < lnks.rows(); ++k) {
     const Ends e = ends(L, k);
     gfx::text({Value("Parent"), Value(L.ax), Value("Position"),
                Value::row({0.75 * e.x0 + 0.25 * e.x1, 0.75 * e.y0 + 0.25 * e.y1, 0}),
                Value("String"), Value(labels[k]), Value("FontSize"), L.opt("LINKIDFONTSIZE"),
-               Value("Color"), color, Value("Clipping"), Value("on"), Value("HitTest"),
-               Value("off"), Value("Tag"), Value("NETWLINKID")});
+               Value("Color"), color, Value("BackgroundColor"), box, Value("Clipping"), Value("on"),
+               Value("HitTest"), Value("off"), Value("Tag"), Value("NETWLINKID")});
   }
 }
 

@@ -27,7 +27,8 @@ const std::vector<std::string> kFrameNames = {"parenthandle",        "rank",    
 
 const std::vector<std::string> kLinkNames = {
     "visible",  "inbordercoordinates", "normpos", "pixelpos", "enable",
-    "clipping", "clipframe",           "row",     "col",      "keeppixelsize"};
+    "clipping", "clipframe",           "row",     "col",      "keeppixelsize",
+    "minsize"};
 
 const std::vector<std::string> kLineNames = {"Shadowed",
                                              "BeingDeleted",
@@ -300,6 +301,26 @@ const std::vector<std::string>& layoutFrameEntries() {
 
 bool isLayoutFrame(Handle h) {
   return gfx::ishandle(h) && gfx::isappdata(h, "normsize");
+}
+
+Value axesBackground(Handle ax) {
+  auto isColour = [](const Value& c) {
+    return c.isDenseNumberLike() && !c.isChar() && c.numel() == 3;
+  };
+  const Value own = gfx::get(ax, "Color");
+  if (gfx::get(ax, "Visible").toString() == "on" && isColour(own)) return own;
+  const Handle fig = gfx::figureOf(ax);
+  for (Handle f : voklistframehandles(fig)) {
+    if (!gfx::isappdata(f, "children") || !gfx::isappdata(f, "patchhandle")) continue;
+    const std::vector<double> kids = gfx::getappdata(f, "children").toDoubles();
+    if (std::find(kids.begin(), kids.end(), double(ax)) == kids.end()) continue;
+    const Value p = gfx::getappdata(f, "patchhandle");
+    if (p.numel() == 1 && gfx::ishandle(p.scalarValue())) {
+      const Value face = gfx::get(p.scalarValue(), "FaceColor");
+      if (isColour(face)) return face;
+    }
+  }
+  return gfx::get(fig, "Color");
 }
 
 Handle vokcreateframe(Handle parent, const ValueList& pairs) {

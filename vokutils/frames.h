@@ -6,8 +6,9 @@
 // exitbuttonhandle, minmarges, children, textchildren, slider, inbordercoordinates, patchhandle,
 // linehandle, shadowlinehandle, in that order). The frames directly under a window are the tree
 // tops; every other frame names its parent frame. Objects linked to a frame carry their placement
-// settings (normpos, pixelpos, visible, enable, inbordercoordinates, clipping, clipframe and,
-// for the grid arrangement, row, col, keeppixelsize) as application data of their own.
+// settings (normpos, pixelpos, visible, enable, inbordercoordinates, clipping, clipframe,
+// minsize and, for the grid arrangement, row, col, keeppixelsize) as application data of their
+// own.
 //
 // Rectangles are [x y width height] in window pixels with y upward from the bottom edge.
 #pragma once
@@ -37,7 +38,9 @@ gfx::Handle vokcreateframe(const rt::ValueList& args = {});
 gfx::Handle vokcreateframe(gfx::Handle parent, const rt::ValueList& pairs);
 
 // Links a graphics object to a layout frame with its placement settings (visible,
-// inbordercoordinates, normpos, pixelpos, enable, clipping, clipframe, row, col, keeppixelsize).
+// inbordercoordinates, normpos, pixelpos, enable, clipping, clipframe, row, col, keeppixelsize,
+// and minsize: the [width height] below which the object cannot be read, so that the layout
+// hides it whole instead of squeezing it; unset, any size is shown).
 void voklinkobj(gfx::Handle hobj, gfx::Handle hframe, const rt::ValueList& pairs = {});
 
 // Property records for a frame's border line and background patch: the defaults with the given
@@ -75,6 +78,11 @@ rt::Value getuicpos_entry(gfx::Handle h);
 
 // Whether a handle is a layout frame (a valid object carrying a `normsize` entry).
 bool isLayoutFrame(gfx::Handle h);
+
+// What shows behind the axes `ax`: its own colour when it is drawn; else the face of the patch
+// of the layout frame it is linked to (the main window's map is a hidden axes over its frame's
+// patch); else its window's colour.
+rt::Value axesBackground(gfx::Handle ax);
 
 // The close button of a frame (its callback "vokframeonoff"): the frame of the button gcbo is
 // switched off and its window laid out again.

@@ -150,8 +150,23 @@ void placeObject(Handle h, const FrameRecord& frame, const std::vector<double>& 
     if (o.xmin < c.xmin || o.xmax > c.xmax || o.ymin < c.ymin || o.ymax > c.ymax)
       gfx::set(h, "Visible", Value("off"));
   }
-  // 5: enabled state of controls.
   const gfx::Type type = gfx::typeOf(h);
+  // An object given a minimum size that its rectangle does not reach is hidden whole, like a
+  // clipped one, rather than squeezed past reading (a plot whose ticks would print over each
+  // other); an axes is also moved out of the window, far enough for its title above the box,
+  // so that nothing drawn in it shows.
+  const Value minsize = gfx::getappdata(h, "minsize");
+  if (minsize.isDenseNumberLike() && !minsize.isChar() && minsize.numel() == 2 &&
+      (pos[2] < minsize.numAt0(0) || pos[3] < minsize.numAt0(1))) {
+    gfx::set(h, "Visible", Value("off"));
+    if (type == gfx::Type::Axes) {
+      gfx::set(h, "Position",
+               Value::row({pos[0], -std::max(pos[3], 1.0) - 100, std::max(pos[2], 1.0),
+                           std::max(pos[3], 1.0)}));
+      return;
+    }
+  }
+  // 5: enabled state of controls.
   if (type == gfx::Type::UIControl) {
     const double en = entryNumber(h, "enable", 1);
     const bool on = (frame.enablednode && *frame.enablednode != 0 && en != 0) || en == 2;

@@ -283,30 +283,10 @@ bool isColour(const Value& c) {
   return c.isDenseNumberLike() && !c.isChar() && c.numel() == 3;
 }
 
-// What shows behind the axes: its own colour when it is drawn; else the face of the layout
-// frame it is placed in (the main window's map is a hidden axes over its frame's patch); else
-// the figure's colour.
-Value backgroundOf(Handle axes) {
-  const Value own = gfx::get(axes, "Color");
-  if (gfx::get(axes, "Visible").toString() == "on" && isColour(own)) return own;
-  const Handle fig = gfx::figureOf(axes);
-  for (Handle f : gfx::findall({Value(fig), "Type", "uicontrol", "Style", "frame"})) {
-    if (!gfx::isappdata(f, "children") || !gfx::isappdata(f, "patchhandle")) continue;
-    const std::vector<double> kids = gfx::getappdata(f, "children").toDoubles();
-    if (std::find(kids.begin(), kids.end(), double(axes)) == kids.end()) continue;
-    const Value p = gfx::getappdata(f, "patchhandle");
-    if (p.numel() == 1 && gfx::ishandle(p.scalarValue())) {
-      const Value face = gfx::get(p.scalarValue(), "FaceColor");
-      if (isColour(face)) return face;
-    }
-  }
-  return gfx::get(fig, "Color");
-}
-
 // The colour of the line option table that shows on the axes' background: yellow on a dark
 // map, black on a light one.
 std::string colourOnBackground(Handle axes) {
-  const Value bg = backgroundOf(axes);
+  const Value bg = axesBackground(axes);
   if (!isColour(bg)) return "black";
   const double luminance = 0.299 * bg.numAt0(0) + 0.587 * bg.numAt0(1) + 0.114 * bg.numAt0(2);
   return luminance < 0.5 ? "yellow" : "black";

@@ -6,6 +6,7 @@
 #include "backgroundmap/contours/contour_lineprops.h"
 #include "graphics/object.h"
 #include "runtime/format.h"
+#include "vokutils/frames.h"
 #include "vokutils/labels.h"
 #include "vokutils/lists.h"
 #include "vokutils/windows.h"
@@ -102,7 +103,7 @@ void showContours(RefreshContext& c) {
       const Value colour = gfx::get(h, "Color");
       voklabel(Value(h), Value(rt::format("Contour: %s", texslash(names.back()))),
                {Value("mode"), Value("box"), Value("color"), colour, Value("BackgroundColor"),
-                labelBackdrop(colour, gfx::get(c.hax, "Color"))});
+                labelBackdrop(colour, axesBackground(c.hax))});
     }
   }
   const gfx::Handle list = byTag(c, "listcontour");

@@ -16,6 +16,7 @@
 #include "probesim/matching.h"
 #include "probesim/records.h"
 #include "runtime/format.h"
+#include "vokutils/frames.h"
 #include "vokutils/labels.h"
 #include "vokutils/lists.h"
 #include "vokutils/windows.h"
@@ -246,13 +247,17 @@ void drawAntennaMap(gfx::Handle hax, const Value& antennadata) {
   }
 
   if (marked.size() <= kLabelledMarkers) {
+    // The red label reads over rings, links and flow bars in a box of the map's colour (or black
+    // or white where red would not read on it).
+    const Value backdrop = labelBackdrop(colour, axesBackground(hax));
     for (std::size_t k : marked) {
       const gfx::Handle hm =
           gfx::line({Value("Parent"), Value(hax), Value("XData"), Value(X[k]), Value("YData"),
                      Value(Y[k]), Value("ZData"), Value(kMarkerHeight), Value("Marker"), Value("p"),
                      Value("MarkerFaceColor"), colour, Value("Color"), colour, Value("Tag"), tag});
       voklabel(Value(hm), Value(rt::format("GSM LOC: %d", static_cast<double>(k + 1))),
-               {Value("mode"), Value("box"), Value("Color"), colour});
+               {Value("mode"), Value("box"), Value("Color"), colour, Value("BackgroundColor"),
+                backdrop});
     }
   } else {
     // Too many to tell apart: one object for all markers, without labels.

@@ -9,6 +9,7 @@
 #include "plotting/shownet.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
+#include "vokutils/frames.h"
 #include "vokutils/labels.h"
 #include "vokutils/lists.h"
 
@@ -62,7 +63,7 @@ ValueList mapLabelLook(gfx::Handle hax, const char* vertical) {
           Value("fontwe"),          Value("bold"),
           Value("color"),           yellow,
           Value("verticalalign"),   Value(vertical),
-          Value("BackgroundColor"), labelBackdrop(yellow, gfx::get(hax, "Color"))};
+          Value("BackgroundColor"), labelBackdrop(yellow, axesBackground(hax))};
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ void showLinksList(RefreshContext& c) {
       gfx::axes(c.hax);
       linelabel(Value(h), {Value("String"), Value(rt::format("%d \\\\rightarrow", id)),
                            Value("Tag"), Value("linkindic"), Value("BackgroundColor"),
-                           labelBackdrop(gfx::get(h, "Color"), gfx::get(c.hax, "Color"))});
+                           labelBackdrop(gfx::get(h, "Color"), axesBackground(c.hax))});
     }
     if (trips.isStruct()) {
       rt::Console::line(" ");

@@ -21,6 +21,10 @@ Value px(std::initializer_list<double> l) {
   return Value::row(l);
 }
 
+// The smallest speed-flow plot box that still reads: three x ticks (0, 1, 2) side by side and
+// three y ticks above each other.
+constexpr double kSpeedflowMinWidth = 60, kSpeedflowMinHeight = 40;
+
 gfx::Handle figOf(gfx::Handle h) {
   return gfx::figureOf(h);
 }
@@ -402,14 +406,17 @@ void define_linkprops(const Value& C, gfx::Handle h_parent) {
   // The plot starts 45 pixels right of the value texts: room for its tick labels and its
   // vertical axis label, which the display sets just left of the tick labels. It ends 20 pixels
   // short of the panel's right edge, so that a title wider than a narrow plot, which the
-  // display ends at the plot's right edge, stays clear of the panel's minimise button.
+  // display ends at the plot's right edge, stays clear of the panel's minimise button. A window
+  // too narrow to leave the plot room for three x ticks hides the plot rather than squeezing its
+  // ticks over each other; it comes back when the window is widened.
   const double LM = pos.numAt0(0) + pos.numAt0(2) + 45;
   const gfx::Handle hax =
       gfx::axes({Value("Parent"), Value(figOf(f)), Value("Tag"), Value("speedflow")});
   gfx::set(gfx::get(hax, "YLabel").scalarValue(), "String", Value("speed"));
   gfx::set(gfx::get(hax, "Title").scalarValue(), "String", Value("speed versus IC ratio"));
   voklinkobj(hax, f,
-             {Value("normpos"), px({0, 0, 1, 1}), Value("pixelpos"), px({LM, 20, -LM - 20, -40})});
+             {Value("normpos"), px({0, 0, 1, 1}), Value("pixelpos"), px({LM, 20, -LM - 20, -40}),
+              Value("minsize"), px({kSpeedflowMinWidth, kSpeedflowMinHeight})});
 }
 
 }  // namespace pelmora

@@ -20,6 +20,8 @@
 #include "probesim/records.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
+#include "vokutils/frames.h"
+#include "vokutils/labels.h"
 
 namespace {
 using gfx::Handle;
@@ -221,6 +223,13 @@ TEST_F(AntennaDisplayTest, EachAntennaGetsItsMarkerLabelRingsAndSectorBoundaries
     EXPECT_EQ(extras[1].toString(), "GSM LOC: " + std::to_string(k + 1));
     EXPECT_EQ(extras[2].toString(), "mode");
     EXPECT_EQ(extras[3].toString(), "box");
+    // The red label reads in a box of the colour behind the map.
+    const auto bg = std::find_if(extras.begin(), extras.end(), [](const Value& v) {
+      return v.isChar() && v.toString() == "BackgroundColor";
+    });
+    ASSERT_TRUE(bg != extras.end() && bg + 1 != extras.end());
+    EXPECT_TRUE(rt::isequal(
+        *(bg + 1), pelmora::labelBackdrop(Value::row({1, 0, 0}), pelmora::axesBackground(ax))));
     EXPECT_EQ(doubles(gfx::get(markers[k], "MarkerFaceColor")), (std::vector<double>{1, 0, 0}));
   }
   // Boundaries reach the outer ring in the bearings 0, 90, 180, 270.

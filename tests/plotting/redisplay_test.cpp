@@ -9,6 +9,8 @@
 #include "graphics/events.h"
 #include "kit/gfx_test_kit.h"
 #include "testdata/netplot_window.h"
+#include "vokutils/frames.h"
+#include "vokutils/labels.h"
 #include "vokutils/picking.h"
 
 namespace {
@@ -393,6 +395,27 @@ TEST_F(RedisplayTest, WithoutPlotRecordOnlyTheMarkChanges) {
   EXPECT_TRUE(pelmora::curplotax().isEmpty());
   pelmora::redisplay("NODELAYER", "sideways");  // an unknown word changes nothing
   EXPECT_EQ(prop(item, "Checked"), "on");
+}
+
+TEST_F(RedisplayTest, NodeAndLinkIdsKeepTheirColourInABoxOfTheMapsColour) {
+  // Pale IDs over a white highlighted link would not read: each gets a box that hides what lies
+  // beneath it, in the plot's own colour where the pale text reads on it.
+  draw();
+  const Value back = pelmora::axesBackground(w.ax);
+  for (const char* layer : {"NODEID", "LINKID"}) {
+    SCOPED_TRACE(layer);
+    check(layer, true);
+    pelmora::redisplay(layer, "current");
+  }
+  for (const char* tag : {"NETWNODEID", "NETWLINKID"}) {
+    SCOPED_TRACE(tag);
+    const auto labels = tagged(w.fig, tag);
+    ASSERT_FALSE(labels.empty());
+    for (Handle h : labels) {
+      const Value colour = gfx::get(h, "Color");
+      expectColor(gfx::get(h, "BackgroundColor"), pelmora::labelBackdrop(colour, back));
+    }
+  }
 }
 
 TEST_F(RedisplayTest, RepeatedCurrentPassesDoNotStack) {

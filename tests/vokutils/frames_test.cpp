@@ -27,6 +27,29 @@ TEST_F(FramesTest, TreeTopDefaultsAndEntryOrder) {
   EXPECT_EQ(layoutFrameEntries().size(), 24u);
 }
 
+TEST_F(FramesTest, TheBackgroundOfAnAxesIsWhatShowsBehindIt) {
+  gfx::set(fig, "Color", row({0.8, 0.8, 0.8}));
+  const Handle black = vokcreateframe({"patchprops", vokpatchprops({"FaceColor", row({0, 0, 0})})});
+  const Handle bare = vokcreateframe();
+  const struct {
+    const char* what;
+    const char* visible;
+    Handle frame;
+    V want;
+  } cases[] = {
+      {"a drawn axes: its own colour", "on", black, {1, 1, 1}},
+      {"a hidden axes over a frame's patch: the patch", "off", black, {0, 0, 0}},
+      {"a hidden axes in a frame without a patch: the window", "off", bare, {0.8, 0.8, 0.8}},
+      {"a hidden axes in no frame: the window", "off", 0, {0.8, 0.8, 0.8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Handle ax = gfx::axes({"Color", row({1, 1, 1}), "Visible", c.visible});
+    if (c.frame != 0) voklinkobj(ax, c.frame);
+    EXPECT_EQ(axesBackground(ax).toDoubles(), c.want);
+  }
+}
+
 TEST_F(FramesTest, ChildSplitAlternatesAndStackRanksAreNegated) {
   const Handle top = vokcreateframe();
   const Handle stack = vokcreateframe(top, {});

@@ -252,6 +252,55 @@ TEST_F(LayoutEngineTest, ClippingHidesObjectsThatReachOutside) {
   }
 }
 
+TEST_F(LayoutEngineTest, AnObjectBelowItsMinimumSizeIsHiddenWholeAndAnAxesMovedOut) {
+  // A plot with 40 pixels left and right and 20 below and above, at least 60 by 40, and a field
+  // beside it at least 60 wide: both show in a frame of 140 by 80 and the plot goes in a narrower
+  // or lower one, the field only in a narrower one.
+  struct Case {
+    const char* what;
+    V frame;
+    const char* shown;
+    const char* fieldShown;
+  };
+  const Case cases[] = {{"room to spare", {0, 0, 300, 200}, "on", "on"},
+                        {"exactly the minimum", {0, 0, 140, 80}, "on", "on"},
+                        {"one pixel too narrow", {0, 0, 139, 80}, "off", "off"},
+                        {"too low", {0, 0, 300, 79}, "off", "on"},
+                        {"no room at all", {0, 0, 50, 30}, "off", "off"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Handle f = vokcreateframe();
+    const Handle ax = gfx::axes();
+    voklinkobj(ax, f,
+               {"normpos", row({0, 0, 1, 1}), "pixelpos", row({40, 20, -80, -40}), "minsize",
+                row({60, 40})});
+    const Handle h = gfx::uicontrol();
+    voklinkobj(
+        h, f,
+        {"normpos", row({0, 0, 1, 0}), "pixelpos", row({40, 0, -80, 20}), "minsize", row({60, 0})});
+    const FrameRecord r = shownRecord(f, c.frame);
+    PlotFrame(r, {r});
+    EXPECT_EQ(text(ax, "Visible"), c.shown);
+    EXPECT_EQ(text(h, "Visible"), c.fieldShown);
+    const V p = prop(ax, "Position");
+    if (std::string(c.shown) == "on") {
+      EXPECT_EQ(p, (V{40, 20, c.frame[2] - 80, c.frame[3] - 40}));
+    } else {
+      // Out of the window with room for a title above its box.
+      ASSERT_EQ(p.size(), 4u);
+      EXPECT_LE(p[1] + p[3], -50);
+    }
+  }
+  // Without a minimum size even a sliver is shown.
+  const Handle f = vokcreateframe();
+  const Handle ax = gfx::axes();
+  voklinkobj(ax, f, {"normpos", row({0, 0, 1, 1}), "pixelpos", row({40, 20, -80, -40})});
+  const FrameRecord r = shownRecord(f, {0, 0, 90, 50});
+  PlotFrame(r, {r});
+  EXPECT_EQ(text(ax, "Visible"), "on");
+  EXPECT_EQ(prop(ax, "Position"), (V{40, 20, 10, 10}));
+}
+
 TEST_F(LayoutEngineTest, ImagesGetSpreadDataAndControlsTheirEnabledState) {
   const Handle f = vokcreateframe();
   const Handle ax = gfx::axes();

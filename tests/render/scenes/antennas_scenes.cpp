@@ -1,11 +1,13 @@
 // The main window with antennas loaded: the antenna list, the ring and sector list of the
 // selected antenna, the antennas with their rings and sector boundaries on the map, and one
-// ring sector with the candidate points of the network inside it, the map zoomed on that antenna.
+// ring sector with the candidate points of the network inside it, the map zoomed on that antenna
+// and the antenna's boxed label shown.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
 #include "mainwindow/shell/constants.h"
@@ -68,6 +70,11 @@ PELMORA_SCENE("mainwindow-antennas") {
     gfx::selectRows(gfx::findByTag("sectorantenna", fig, true).at(0), {5});
     const Handle ax = gfx::findByTag("KAART", fig, true).at(0);
     gfx::set(ax, {Value("XLim"), Value::row({1000, 5000}), Value("YLim"), Value::row({500, 4500})});
+    // The label of the antenna in view, shown as a click on its star shows it.
+    for (Handle h : gfx::findByTag("antenna", fig, true))
+      if (gfx::typeOf(h) == gfx::Type::Line && gfx::get(h, "XData").numel() == 1 &&
+          gfx::get(h, "XData").numAt0(0) == 3000)
+        gfx::runCallbackProperty(h, "ButtonDownFcn");
     pelmora::vokresize(fig);
     return fig;
   })};
