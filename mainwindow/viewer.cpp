@@ -9,6 +9,7 @@
 #include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspace.h"
 #include "mainwindow/workspace/workspacefiles.h"
+#include "network/workspace_store.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
 

@@ -5,12 +5,20 @@
 
 namespace pelmora {
 
-gfx::Handle mainwindow_handle() {
+gfx::Handle findMainWindow() {
   const rt::Value h = rt::Globals::get("HPROBEMAINWIN");
-  if (h.isEmpty() || !h.isNumeric() || !gfx::ishandle(h.scalarValue()) ||
-      gfx::typeOf(h.scalarValue()) != gfx::Type::Figure)
-    throw rt::Error("The main window does not exist");
-  return h.scalarValue();
+  if (!h.isEmpty() && h.isNumeric() && gfx::ishandle(h.scalarValue()) &&
+      gfx::typeOf(h.scalarValue()) == gfx::Type::Figure)
+    return h.scalarValue();
+  for (gfx::Handle f : gfx::findByTag("PROBEWINTAG", 0, true))
+    if (gfx::typeOf(f) == gfx::Type::Figure) return f;
+  return 0;
+}
+
+gfx::Handle mainwindow_handle() {
+  const gfx::Handle h = findMainWindow();
+  if (h == 0) throw rt::Error(kNoMainWindow);
+  return h;
 }
 
 rt::Value workspace_network() {

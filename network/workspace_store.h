@@ -10,7 +10,12 @@
 
 namespace pelmora {
 
-// The main window's handle; raises when the global holds no window.
+// The main window: the figure that the global HPROBEMAINWIN holds, or, while the global names
+// no figure (the start-up stores it only once it has searched), the figure tagged "PROBEWINTAG"
+// (hidden handles included); 0 when there is none.
+gfx::Handle findMainWindow();
+// The same for the actions that need the window: raises kNoMainWindow when there is none.
+inline constexpr const char* kNoMainWindow = "The main window is not open.";
 gfx::Handle mainwindow_handle();
 // The workspace's network record as the main window's store holds it now.
 rt::Value workspace_network();

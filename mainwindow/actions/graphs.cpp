@@ -14,6 +14,7 @@
 #include "network/linkclass.h"
 #include "network/spttree.h"
 #include "network/table_view.h"
+#include "network/workspace_store.h"
 #include "plotting/plot_net.h"
 #include "plotting/print2file.h"
 #include "plotting/zoomtool.h"
@@ -22,7 +23,6 @@
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
-#include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "vokutils/labels.h"
 
@@ -34,9 +34,7 @@ using rt::ValueList;
 namespace {
 
 Value workspace() {
-  const Value h = rt::Globals::get("HPROBEMAINWIN");
-  if (h.isEmpty() || !gfx::ishandle(h.scalarValue())) throw rt::Error("No main window open");
-  return gfx::get(h.scalarValue(), "UserData").field("ud").field("data");
+  return gfx::get(mainwindow_handle(), "UserData").field("ud").field("data");
 }
 
 // The first element of the simulation result, empty when there is none.

@@ -27,12 +27,6 @@ using rt::ValueList;
 
 namespace {
 
-gfx::Handle mainWindow() {
-  const Value h = rt::Globals::get("HPROBEMAINWIN");
-  if (h.isEmpty() || !gfx::ishandle(h.scalarValue())) throw rt::Error("No main window open");
-  return h.scalarValue();
-}
-
 Value networkOf(gfx::Handle fig) {
   return gfx::get(fig, "UserData").field("ud").field("data").field("network");
 }
@@ -78,7 +72,7 @@ Value flowexport_matrix(const Value& network, int kind) {
 }
 
 void NW_expflows(const Value&, const Value&, double kind) {
-  const Value network = networkOf(mainWindow());
+  const Value network = networkOf(mainwindow_handle());
   const FileChoice f = putfile("txt", "Save data in ASCII file", false, "", asciiDir());
   if (!f.chosen || f.fname.size() <= 3) return;
   const std::string full = f.path();
@@ -137,7 +131,7 @@ void NW_compare(const Value&, const Value&) {
 }
 
 void NW_dens(const Value&, const Value&) {
-  const gfx::Handle fig = mainWindow();
+  const gfx::Handle fig = mainwindow_handle();
   // The pointer comes back on every path; on an error the store is left as it was.
   BusyPointer busy;
   WorkspaceEdit edit(fig);
@@ -149,7 +143,7 @@ void NW_dens(const Value&, const Value&) {
 }
 
 void NW_report(const Value&, const Value&) {
-  const gfx::Handle fig = mainWindow();
+  const gfx::Handle fig = mainwindow_handle();
   const Value network = networkOf(fig);
   const Value nds = fieldOr(network, "nds"), lnks = fieldOr(network, "lnks");
   const std::size_t n = nds.rows();

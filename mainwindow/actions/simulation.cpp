@@ -24,12 +24,6 @@ namespace pelmora {
 namespace {
 using rt::Value;
 
-gfx::Handle mainWindow() {
-  const gfx::Handle h = findMainWindow();
-  if (h == 0) throw rt::Error("The main window is not open.");
-  return h;
-}
-
 const Value& workspaceOf(const Value& u) {
   return u.field("ud").field("data");
 }
@@ -45,7 +39,7 @@ rt::Chain simresultPath(const char* sub = nullptr) {
 // shown, and stores a non-empty result. An error prints its text and the abort line.
 void runStage(const std::function<Value(const Value& ws)>& stage, const rt::Chain& path,
               const char* label, const char* abortLine) {
-  WorkspaceEdit edit(mainWindow());
+  WorkspaceEdit edit(mainwindow_handle());
   try {
     SuspendedWindows suspended;
     BusyPointer busy;
@@ -75,7 +69,7 @@ void SIM_maketrips(const Value&, const Value&) {
 }
 
 void SIM_match(const Value&, const Value&) {
-  const gfx::Handle hwin = mainWindow();
+  const gfx::Handle hwin = mainwindow_handle();
   if (noSimresult(workspaceOf(gfx::get(hwin, "UserData")))) {
     gfx::waitfor(gfx::warndlg({Value("First generate trajectories"), Value("Map matching")}));
     return;
@@ -93,7 +87,7 @@ void SIM_est(const Value&, const Value&) {
 }
 
 void SIM_reset(const Value&, const Value&) {
-  WorkspaceEdit edit(mainWindow());
+  WorkspaceEdit edit(mainwindow_handle());
   if (noSimresult(edit.workspace())) return;
   edit.step(simresultPath(), Value(), "Reset simulated data", true);
   edit.commit();
@@ -104,7 +98,7 @@ void SIM_findlink(const Value&, const Value&) {
 }
 
 void SIM_display(const Value&, const Value&) {
-  const Value u = gfx::get(mainWindow(), "UserData");
+  const Value u = gfx::get(mainwindow_handle(), "UserData");
   const Value& s = workspaceOf(u).field("siminput");
   const std::string ruler(27, '=');
   rt::Console::line(" ");

@@ -9,6 +9,7 @@
 #include "mainwindow/viewer.h"
 #include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspacefiles.h"
+#include "network/workspace_store.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -77,9 +78,8 @@ Value initopt(const Value& C) {
 }
 
 void toggleopt(const Value&, const Value&, const std::string& field) {
-  const Value hv = rt::Globals::get("HPROBEMAINWIN");
-  const gfx::Handle hwin = hv.isEmpty() ? findMainWindow() : hv.scalarValue();
-  if (hwin == 0 || !gfx::ishandle(hwin)) return;
+  const gfx::Handle hwin = findMainWindow();
+  if (hwin == 0) return;
   Value store = gfx::getappdata(hwin, "undodata");
   const Value now = store.field("data").field(field);
   const Value value(now.isTrue() ? 0.0 : 1.0);

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "network/workspace_store.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
@@ -201,12 +202,6 @@ Value data2probe() {
   return kvst_mastertree(tree);
 }
 
-gfx::Handle findMainWindow() {
-  for (gfx::Handle h : gfx::findByTag("PROBEWINTAG", 0, true))
-    if (gfx::typeOf(h) == gfx::Type::Figure) return h;
-  return 0;
-}
-
 Value getcontent(const Value& S, std::string_view fldname) {
   return S.isStruct() && S.numel() >= 1 && S.isField(fldname) ? S.field(fldname) : Value();
 }
@@ -226,10 +221,10 @@ void probechangedata(const Value& udnew, const Value& ind, const Value& C) {
 
 void probechangesettings(const Value& optcontainer, const Value& ind) {
   const Value C = rt::Globals::get("ApplicConstantes");
-  const Value hv = rt::Globals::get("HPROBEMAINWIN");
-  if (hv.isEmpty()) return;
-  const gfx::Handle hwin = hv.scalarValue();
-  if (!gfx::ishandle(hwin)) return;
+  // Nothing is shown before the start-up has named the main window.
+  if (rt::Globals::get("HPROBEMAINWIN").isEmpty()) return;
+  const gfx::Handle hwin = findMainWindow();
+  if (hwin == 0) return;
   const Value upd = flagsFor(ind, gfx::getappdata(hwin, "GUIstrctSetting"),
                              gfx::getappdata(hwin, "GUIstrctData"));
   const Value u = gfx::get(hwin, "UserData");
@@ -239,9 +234,9 @@ void probechangesettings(const Value& optcontainer, const Value& ind) {
 
 void updateview(const Value&, const Value&, const std::vector<std::string>& flagnames) {
   const Value C = rt::Globals::get("ApplicConstantes");
-  const Value hv = rt::Globals::get("HPROBEMAINWIN");
-  if (hv.isEmpty() || !gfx::ishandle(hv.scalarValue())) return;
-  const gfx::Handle hwin = hv.scalarValue();
+  if (rt::Globals::get("HPROBEMAINWIN").isEmpty()) return;
+  const gfx::Handle hwin = findMainWindow();
+  if (hwin == 0) return;
   Value upd = kvst_dependencies(std::vector<rt::Chain>{}, gfx::getappdata(hwin, "GUIstrctSetting"),
                                 gfx::getappdata(hwin, "GUIstrctData"));
   for (const std::string& n : flagnames) upd.setField(n, Value(1));

@@ -81,7 +81,4 @@ rt::Value getcontent(const rt::Value& S, std::string_view fldname);
 void showgeotop(const rt::Value& obj, const rt::Value& event, gfx::Handle hax,
                 const rt::Value& val = rt::Value());
 
-// The main window: the figure tagged "PROBEWINTAG" (hidden handles included), or 0.
-gfx::Handle findMainWindow();
-
 }  // namespace pelmora

@@ -6,6 +6,7 @@
 #include "graphics/object.h"
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/workspace/workspacefiles.h"
+#include "network/workspace_store.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
 #include "runtime/value.h"

@@ -36,12 +36,6 @@ Value constants() {
   return rt::Globals::get("ApplicConstantes");
 }
 
-gfx::Handle mainWindowOrRaise() {
-  const gfx::Handle h = findMainWindow();
-  if (h == 0) throw rt::Error("The main window is not open.");
-  return h;
-}
-
 std::string autosavePath(const Value& C) {
   return fs::current_path().string() + std::string(1, fs::path::preferred_separator) +
          C.field("autosave").toString();
@@ -136,7 +130,7 @@ void load_data(int mode) {
   store = vokcheck(store, "reset");
   u.setField("ud", store);
 
-  const gfx::Handle hwin = mainWindowOrRaise();
+  const gfx::Handle hwin = mainwindow_handle();
   gfx::set(hwin, "UserData", u);
   showLoadedWorkspace(hwin);
 }
@@ -155,7 +149,7 @@ void showLoadedWorkspace(gfx::Handle hwin) {
 
 int save_data() {
   const Value C = constants();
-  const gfx::Handle hwin = mainWindowOrRaise();
+  const gfx::Handle hwin = mainwindow_handle();
   gfx::figure(hwin);
   Value u = gfx::get(hwin, "UserData");
   // A workspace taken over from the autosave file is proposed under a workspace name.
@@ -192,7 +186,7 @@ void WGB_save(const Value&, const Value&) {
 }
 
 void WGB_savejob(const Value&, const Value&) {
-  const gfx::Handle hwin = mainWindowOrRaise();
+  const gfx::Handle hwin = mainwindow_handle();
   const Value u = gfx::get(hwin, "UserData");
   BusyPointer busy;
   const rt::ValueList r = rt::Registry::feval(
@@ -201,7 +195,7 @@ void WGB_savejob(const Value&, const Value&) {
 }
 
 void WGBlock(const Value&, const Value&, double value) {
-  const gfx::Handle hwin = mainWindowOrRaise();
+  const gfx::Handle hwin = mainwindow_handle();
   store_workspace(hwin, {rt::Subscript::field("locked")}, Value(value), "lock/unlock workspace");
 }
 
