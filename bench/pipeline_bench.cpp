@@ -417,14 +417,32 @@ void BM_EstimationConjugateGradients(benchmark::State& state) {
   state.counters["peak_MB"] = peakMB();
 }
 
+// The label holds an FNV-1a hash of the report's console text, to compare two builds;
+// `held_MB` is the resident size before the stage (the earlier stages' records).
 void BM_Indicators(benchmark::State& state) {
+  double held = 0;
   runStage(
-      state, [] { estimated(); },
-      [](benchmark::State&) {
+      state,
+      [&] {
+        estimated();
+        std::ifstream in("/proc/self/status");
+        for (std::string line; std::getline(in, line);)
+          if (line.rfind("VmRSS:", 0) == 0) held = std::stod(line.substr(6)) / 1024;
+      },
+      [](benchmark::State& s) {
         Value in = pelmora::emptysiminput();
         const Value rec = pelmora::performance1(estimated(), "national", in, 0);
+        std::uint64_t said = 1469598103934665603ull;
+        rt::Console::setSink([&](std::string_view t) {
+          for (unsigned char c : t) said = (said ^ c) * 1099511628211ull;
+        });
         pelmora::structurepresent(rec);
+        rt::Console::setSink([](std::string_view) {});
+        char label[48];
+        std::snprintf(label, sizeof label, "report %016llx", static_cast<unsigned long long>(said));
+        s.SetLabel(label);
       });
+  state.counters["held_MB"] = held;
 }
 
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(1);

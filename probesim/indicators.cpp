@@ -16,6 +16,7 @@
 #include "probesim/estimation.h"
 #include "probesim/origintree.h"
 #include "probesim/records.h"
+#include "probesim/route2tt_od.h"
 #include "probesim/workspace_record.h"
 #include "runtime/console.h"
 #include "runtime/files.h"
@@ -191,9 +192,7 @@ rt::Value performance_route(const rt::Value& nw, const Route2ttNetwork& trees,
   for (auto l : noEstimate) x[l] = t[l] = 0;
   const rt::Value& origs = nw.field("origs");
   const rt::Value& destis = nw.field("destis");
-  auto od = [&](const std::vector<double>& v) {
-    return route2tt(trees, rt::Value::col(v)).odtravtms;
-  };
+  auto od = [&](const std::vector<double>& v) { return route2tt_od(trees, rt::Value::col(v)); };
   const rt::Value est = od(x), tru = od(t);
   const std::size_t D = destis.numel(), O = origs.numel();
   std::vector<char> intrazonal(D * O, 0);

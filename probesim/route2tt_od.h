@@ -4,6 +4,7 @@
 // vector of node values instead of a nodes x origins matrix.
 #pragma once
 
+#include "probesim/origintree.h"
 #include "runtime/value.h"
 
 namespace pelmora {
@@ -13,5 +14,9 @@ namespace pelmora {
 rt::Value route2tt_od(const rt::Value& origs, const rt::Value& nds, const rt::Value& lnks,
                       const rt::Value& destis, const rt::Value& weights, const rt::Value& fwlinks,
                       const rt::Value& linktt);
+
+// The same over a network prepared once (route2tt_prepare), for callers that evaluate several
+// vectors of link values: route2tt(net, linktt).odtravtms, bit for bit.
+rt::Value route2tt_od(const Route2ttNetwork& net, const rt::Value& linktt);
 
 }  // namespace pelmora

@@ -55,8 +55,8 @@ Case makeCase(std::mt19937& gen, rt::ClassId orderClass) {
           Value::col(tt)};
 }
 
-// The destinations' values equal route2tt's first result bit for bit, for every stored class of
-// the link orders.
+// The destinations' values, from the tables or from the network prepared once, equal route2tt's
+// first result bit for bit, for every stored class of the link orders.
 TEST(Route2ttOdTest, EqualsTheFirstResultOfRoute2tt) {
   std::mt19937 gen(3);
   for (rt::ClassId c : {rt::ClassId::UInt16, rt::ClassId::UInt32, rt::ClassId::Double})
@@ -70,6 +70,12 @@ TEST(Route2ttOdTest, EqualsTheFirstResultOfRoute2tt) {
       EXPECT_EQ(od.rows(), full.rows());
       EXPECT_EQ(od.cols(), full.cols());
       EXPECT_EQ(od.toDoubles(), full.toDoubles());
+      const pelmora::Route2ttNetwork net =
+          pelmora::route2tt_prepare(k.origs, k.nds, k.lnks, k.destis, k.weights, k.order);
+      const Value prepared = pelmora::route2tt_od(net, k.tt);
+      EXPECT_EQ(prepared.rows(), full.rows());
+      EXPECT_EQ(prepared.cols(), full.cols());
+      EXPECT_EQ(prepared.toDoubles(), full.toDoubles());
     }
 }
 
