@@ -7,7 +7,8 @@
 // the dimension cuts of the line search, `delay_ratio` the total travel time of the result over
 // its total at free-flow times and `over_capacity` the share of links loaded beyond capacity;
 // `feas_tests` and `feas_share` count the exact feasibility tests of the combinations and their
-// share of the run's time, `peak_MB` the process's peak resident size (one case per process for
+// share of the run's time, `feas_keep_share` the share of keeping the volumes per origin that they
+// read, `peak_MB` the process's peak resident size (one case per process for
 // a figure of its own); UE_BENCH_LOG names a file for the log of the last run, UE_BENCH_SEED
 // another seed of the generated networks (4242 unless set), for the spread of the iteration counts
 // over networks. ueTreeCall times one tree call of an iteration on one thread and on teams of
@@ -243,7 +244,8 @@ void ueConvergence(benchmark::State& state) {
                                 u.speeddat);
     total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const pelmora::FeasibilityTestTotals tests1 = pelmora::feasibilityTestTotals();
-    feasibility = {tests1.tests - tests0.tests, tests1.seconds - tests0.seconds};
+    feasibility = {tests1.tests - tests0.tests, tests1.seconds - tests0.seconds,
+                   tests1.keepingSeconds - tests0.keepingSeconds};
     benchmark::DoNotOptimize(r.BestDG);
     state.counters["N"] = r.N;
     state.counters["best_rdg"] = r.BestRDG / 100;
@@ -264,6 +266,8 @@ void ueConvergence(benchmark::State& state) {
   // The exact feasibility tests of the combinations: how many and their share of the run's time.
   state.counters["feas_tests"] = static_cast<double>(feasibility.tests);
   state.counters["feas_share"] = total > 0 ? feasibility.seconds / total : 0;
+  // The keeping of the volumes per origin that the tests read, beside them.
+  state.counters["feas_keep_share"] = total > 0 ? feasibility.keepingSeconds / total : 0;
   // The process's peak resident size so far (a run of its own when filtered to one case).
   state.counters["peak_MB"] = peakMB();
   // The load of the result, outside the timed loop.

@@ -225,6 +225,9 @@ struct Worker {
   std::vector<double> work;
   std::vector<std::int32_t> settled;
   SearchQueue queue;
+  // The loading of the last origin, when the caller asks for it per origin.
+  std::vector<std::int32_t> loadedLinks;
+  std::vector<double> loadedVolumes;
 
   // Searches from origin; with target >= 0 the search stops once target is settled (settled
   // labels and predecessors are final, so the path to target is the one the whole tree holds).
@@ -390,7 +393,7 @@ void SptNetwork::setCosts(std::span<const double> cost) {
 void spttreefunc(const SptNetwork& net, std::span<const std::int32_t> origins,
                  const SptTrips* trips, const SptOutputs& out, int threads) {
   const std::size_t n = net.nodes(), m = net.links(), O = origins.size();
-  const bool loading = trips && (out.Flows || out.OrigFlows || out.OrigHash);
+  const bool loading = trips && (out.Flows || out.OrigFlows || out.OrigHash || out.OrigLoads);
   if (out.Flows) std::fill(out.Flows, out.Flows + m, 0.0);
   if (out.OrigFlows) std::fill(out.OrigFlows, out.OrigFlows + m * O, 0.0);
   if (O == 0) return;
@@ -435,7 +438,13 @@ void spttreefunc(const SptNetwork& net, std::span<const std::int32_t> origins,
         }
         if (loading) {
           std::uint64_t h = 0x9E3779B97F4A7C15ull;
+          w.loadedLinks.clear();
+          w.loadedVolumes.clear();
           auto mix = [&](std::int32_t l, double x) {
+            if (out.OrigLoads) {
+              w.loadedLinks.push_back(l);
+              w.loadedVolumes.push_back(x);
+            }
             if (!out.OrigHash || x == 0) return;
             std::uint64_t bits;
             std::memcpy(&bits, &x, sizeof bits);
@@ -459,6 +468,7 @@ void spttreefunc(const SptNetwork& net, std::span<const std::int32_t> origins,
             w.load(net, *trips, o, mix);
           }
           if (out.OrigHash) out.OrigHash[o] = h;
+          if (out.OrigLoads) (*out.OrigLoads)(o, w.loadedLinks, w.loadedVolumes);
         }
       }
       sync.arrive_and_wait();

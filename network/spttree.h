@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -68,6 +69,10 @@ struct SptOutputs {
   double* OrigFlows = nullptr;  // m x O: volumes per origin (zeroed here)
   // O: a fingerprint of each origin's loading (its links and volumes), equal for equal loadings
   std::uint64_t* OrigHash = nullptr;
+  // Per origin, when set: its loaded link rows (each once) and their volumes, in the order of
+  // loading, from the worker that loaded it; distinct origins may arrive at once.
+  const std::function<void(std::size_t origin, std::span<const std::int32_t> links,
+                           std::span<const double> volumes)>* OrigLoads = nullptr;
 };
 
 // The kernel: trees from the origin rows (0-based), loading when trips are given and Flows or

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <span>
 
 #include "network/netconst.h"
 #include "network/renumber.h"
@@ -35,6 +38,8 @@ constexpr double kBoundTol = 1e-6;
 constexpr std::size_t kSerialTreeWork = 15000;
 // Origins per chunk when the volumes per origin of a combination are summed in parallel.
 constexpr std::size_t kOriginGrain = 8;
+// Origins refused earlier that a feasibility test looks at first.
+constexpr std::size_t kMaxSuspects = 32;
 // Most bytes for the volumes per origin of the history.
 constexpr double kOriginFlowBudget = 256.0 * 1024 * 1024;
 
@@ -112,11 +117,20 @@ std::string text(double x) {
 // The benchmarks' totals of the exact feasibility tests.
 std::atomic<long long> feasibilityTests{0};
 std::atomic<long long> feasibilityNanoseconds{0};
+std::atomic<long long> keepingNanoseconds{0};
+
+void addSince(std::atomic<long long>& total, std::chrono::steady_clock::time_point start) {
+  total.fetch_add(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count(),
+      std::memory_order_relaxed);
+}
 
 }  // namespace
 
 FeasibilityTestTotals feasibilityTestTotals() {
-  return {feasibilityTests.load(), static_cast<double>(feasibilityNanoseconds.load()) * 1e-9};
+  return {feasibilityTests.load(), static_cast<double>(feasibilityNanoseconds.load()) * 1e-9,
+          static_cast<double>(keepingNanoseconds.load()) * 1e-9};
 }
 
 bool meetsFlowChecks(const CombineChecks& checks, const Eigen::VectorXd& V) {
@@ -157,7 +171,8 @@ class CombineStep {
               double lastWeight, const SpeedFun& speedfun, const rt::Value& speeddat,
               const Eigen::MatrixXd* Hw, Eigen::Index yRow,
               const std::vector<std::uint64_t>* originHashes,
-              const std::vector<Eigen::MatrixXd>* originFlows, const CombineChecks* checks)
+              const std::vector<OriginFlowsPtr>* originFlows, const CombineChecks* checks,
+              std::vector<std::size_t>* suspects)
       : method_(method),
         H_(H),
         y_(y),
@@ -174,7 +189,8 @@ class CombineStep {
         bound_(1 / std::sqrt(static_cast<double>(N))),
         W_(std::min(bound_, lastWeight_)),
         newest_(H.col(H.cols() - 1)),
-        O_(originHashes ? originHashes->size() / static_cast<std::size_t>(a_ + 1) : 0) {
+        O_(originHashes ? originHashes->size() / static_cast<std::size_t>(a_ + 1) : 0),
+        suspects_(suspects ? suspects : &ownSuspects_) {
     if (originHashes_ && O_ * static_cast<std::size_t>(a_ + 1) != originHashes_->size())
       throw rt::Error("Matrix dimensions must agree.");
   }
@@ -206,8 +222,10 @@ class CombineStep {
   void dropOldest();
   Eigen::VectorXd combine(const std::vector<double>& lambda) const;
   Eigen::VectorXd weightsOf(const std::vector<double>& lambda) const;
-  Eigen::MatrixXd originVolumes(const std::vector<double>& lambda, bool* negative = nullptr);
-  Eigen::MatrixXd originVolumesFor(const std::vector<double>& lambda);
+  std::shared_ptr<OriginFlows> originVolumes(const std::vector<double>& lambda,
+                                             bool* negative = nullptr,
+                                             std::shared_ptr<OriginFlows> reuse = nullptr);
+  OriginFlowsPtr originVolumesFor(const std::vector<double>& lambda);
   bool producible(const std::vector<double>& lambda, const Eigen::VectorXd& w);
   Solve solve() const;
   bool accepted(const Solve& s, const Eigen::VectorXd& Vw);
@@ -220,7 +238,7 @@ class CombineStep {
   const rt::Value& speeddat_;
   const Eigen::MatrixXd* Hw_;
   const std::vector<std::uint64_t>* originHashes_;
-  const std::vector<Eigen::MatrixXd>* originFlows_;
+  const std::vector<OriginFlowsPtr>* originFlows_;
   const CombineChecks* checks_;
   const Eigen::Index k_;    // history columns
   const Eigen::Index a_;    // all-or-nothing solutions the history's weights run over
@@ -242,12 +260,20 @@ class CombineStep {
   int builds_ = 0;  // counts the changes of the table
 
   std::vector<std::pair<std::uint64_t, double>> group_;
-  std::vector<std::pair<const Eigen::MatrixXd*, double>> terms_;
-  // Origins whose volumes were negative in an earlier test of this step, the latest first.
-  std::vector<std::size_t> suspects_;
+  std::vector<std::pair<const OriginFlows*, double>> terms_;
+  // Origins whose volumes were negative in an earlier test (of this step, or of the caller's
+  // earlier steps), the latest first.
+  std::vector<std::size_t> ownSuspects_;
+  std::vector<std::size_t>* suspects_;
+  void suspect(std::size_t o) {
+    auto at = std::find(suspects_->begin(), suspects_->end(), o);
+    if (at != suspects_->end()) suspects_->erase(at);
+    suspects_->insert(suspects_->begin(), o);
+    if (suspects_->size() > kMaxSuspects) suspects_->pop_back();
+  }
   std::vector<char> doneOrigins_;
   // The volumes per origin of the last tested combination serve its result.
-  Eigen::MatrixXd checkedOrigins_;
+  std::shared_ptr<OriginFlows> checkedOrigins_;
   std::vector<double> checkedLambda_;
   int checkedBuild_ = -1;
 };
@@ -307,36 +333,44 @@ Eigen::VectorXd CombineStep::weightsOf(const std::vector<double>& lambda) const 
   return w;
 }
 
-// The volumes per origin of a combination, when the history's are given. Each origin's column
-// is summed on its own, term by term in the order of the trial vectors, so the volumes are the
-// same on any number of threads. With `negative`, the summing stops once an origin's volume is
-// below the round-off allowed and *negative is set; the result is then incomplete.
-Eigen::MatrixXd CombineStep::originVolumes(const std::vector<double>& lambda, bool* negative) {
-  const Eigen::MatrixXd& last = (*originFlows_)[static_cast<std::size_t>(k_ - 1)];
+// The volumes per origin of a combination, when the history's are given. Each origin's run is
+// summed on its own, term by term in the order of the trial vectors, so the volumes are the same
+// on any number of threads; a term's run ends where its volumes end, as they are 0 beyond. With
+// `negative`, the summing stops once an origin's volume is below the round-off allowed and
+// *negative is set; the result is then incomplete.
+std::shared_ptr<OriginFlows> CombineStep::originVolumes(const std::vector<double>& lambda,
+                                                        bool* negative,
+                                                        std::shared_ptr<OriginFlows> reuse) {
+  const OriginFlows& last = *(*originFlows_)[static_cast<std::size_t>(k_ - 1)];
   terms_.clear();
   for (std::size_t j = 0; j < Qsrc_.size(); ++j) {
     if (lambda[j] == 0) continue;
     if (Qsrc_[j] >= 0) {
-      terms_.emplace_back(&(*originFlows_)[static_cast<std::size_t>(Qsrc_[j])], lambda[j]);
+      terms_.emplace_back((*originFlows_)[static_cast<std::size_t>(Qsrc_[j])].get(), lambda[j]);
     } else {
-      terms_.emplace_back(&originFlows_->back(), lambda[j] * W_);
+      terms_.emplace_back(originFlows_->back().get(), lambda[j] * W_);
       terms_.emplace_back(&last, lambda[j] * (1 - W_));
     }
   }
-  Eigen::MatrixXd F(last.rows(), last.cols());
-  const std::size_t rows = static_cast<std::size_t>(last.rows());
-  const std::size_t cols = static_cast<std::size_t>(last.cols());
+  const std::size_t cols = last.origin.size();
+  // The buffers of an earlier test's volumes (which nobody else holds) take the new ones.
+  std::shared_ptr<OriginFlows> F = reuse && reuse->origin.size() == cols
+                                       ? std::move(reuse)
+                                       : std::make_shared<OriginFlows>(cols);
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::atomic<bool> below{false};
   std::atomic<std::size_t> belowAt{kNone};
   auto sum = [&](std::size_t o) {
-    double* f = F.data() + o * rows;
-    std::fill(f, f + rows, 0.0);
+    std::size_t n = 0;
+    for (const auto& [X, c] : terms_) n = std::max(n, X->origin[o].size());
+    std::vector<double>& out = F->origin[o];
+    out.assign(n, 0.0);
+    double* f = out.data();
     for (const auto& [X, c] : terms_) {
-      const double* x = X->data() + o * rows;
-      for (std::size_t l = 0; l < rows; ++l) f[l] += c * x[l];
+      const std::vector<double>& x = X->origin[o];
+      for (std::size_t s = 0; s < x.size(); ++s) f[s] += c * x[s];
     }
-    if (negative && rows > 0 && *std::min_element(f, f + rows) < -kFeasibleFlowTol) {
+    if (negative && n > 0 && *std::min_element(f, f + n) < -kFeasibleFlowTol) {
       below.store(true, std::memory_order_relaxed);
       std::size_t none = kNone;
       belowAt.compare_exchange_strong(none, o, std::memory_order_relaxed);
@@ -348,11 +382,13 @@ Eigen::MatrixXd CombineStep::originVolumes(const std::vector<double>& lambda, bo
   std::vector<char>& done = doneOrigins_;
   done.assign(negative ? cols : 0, 0);
   if (negative)
-    for (std::size_t o : suspects_) {
+    for (std::size_t o : *suspects_) {
+      if (o >= cols || done[o]) continue;
       sum(o);
       done[o] = 1;
       if (below.load(std::memory_order_relaxed)) {
         *negative = true;
+        suspect(o);
         return F;
       }
     }
@@ -360,21 +396,26 @@ Eigen::MatrixXd CombineStep::originVolumes(const std::vector<double>& lambda, bo
     if (negative && (done[o] || below.load(std::memory_order_relaxed))) return;
     sum(o);
   };
-  if (rows * cols < kSerialTreeWork) {
+  std::size_t entries = 0;
+  for (std::size_t o = 0; o < cols; ++o) entries += last.origin[o].size();
+  if (entries < kSerialTreeWork) {
     for (std::size_t o = 0; o < cols; ++o) column(o, 0);
   } else {
     rt::parallelFor(cols, kOriginGrain, column);
   }
   if (negative) {
     *negative = below.load();
-    if (*negative) suspects_.insert(suspects_.begin(), belowAt.load());
+    if (*negative) suspect(belowAt.load());
   }
   return F;
 }
 
-Eigen::MatrixXd CombineStep::originVolumesFor(const std::vector<double>& lambda) {
+OriginFlowsPtr CombineStep::originVolumesFor(const std::vector<double>& lambda) {
   if (checkedBuild_ == builds_ && checkedLambda_ == lambda) return std::move(checkedOrigins_);
-  return originVolumes(lambda);
+  const auto start = std::chrono::steady_clock::now();
+  OriginFlowsPtr F = originVolumes(lambda);
+  addSince(keepingNanoseconds, start);
+  return F;
 }
 
 // A combination is a flow of the trips when its weights over the all-or-nothing solutions are
@@ -389,12 +430,9 @@ bool CombineStep::producible(const std::vector<double>& lambda, const Eigen::Vec
   if (originFlows_) {
     const auto start = std::chrono::steady_clock::now();
     bool negative = false;
-    checkedOrigins_ = originVolumes(lambda, &negative);
+    checkedOrigins_ = originVolumes(lambda, &negative, std::move(checkedOrigins_));
     feasibilityTests.fetch_add(1, std::memory_order_relaxed);
-    feasibilityNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                         std::chrono::steady_clock::now() - start)
-                                         .count(),
-                                     std::memory_order_relaxed);
+    addSince(feasibilityNanoseconds, start);
     checkedLambda_ = lambda;
     checkedBuild_ = negative ? -1 : builds_;
     return !negative;
@@ -572,8 +610,8 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
                                 const SpeedFun& speedfun, const rt::Value& speeddat,
                                 const Eigen::MatrixXd* Hw, Eigen::Index yRow,
                                 const std::vector<std::uint64_t>* originHashes,
-                                const std::vector<Eigen::MatrixXd>* originFlows,
-                                const CombineChecks* checks) {
+                                const std::vector<OriginFlowsPtr>* originFlows,
+                                const CombineChecks* checks, std::vector<std::size_t>* suspects) {
   if (originFlows && originFlows->size() != static_cast<std::size_t>(H.cols()) + 1)
     throw rt::Error("Matrix dimensions must agree.");
   if (H.cols() < 1) throw rt::Error("Index exceeds matrix dimensions.");
@@ -581,7 +619,7 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
   const Eigen::Index a = Hw ? Hw->rows() : H.cols();
   if (yRow >= a) throw rt::Error("Index exceeds matrix dimensions.");
   return CombineStep(method, H, y, N, lastWeight, speedfun, speeddat, Hw, yRow, originHashes,
-                     originFlows, checks)
+                     originFlows, checks, suspects)
       .run();
 }
 
@@ -635,12 +673,27 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
   const bool keepOrigins = combining && static_cast<double>(m) * static_cast<double>(O) *
                                                 (std::max(maxdim, 1.0) + 3) * sizeof(double) <=
                                             kOriginFlowBudget;
-  Eigen::MatrixXd yFlows(keepOrigins ? static_cast<Eigen::Index>(m) : 0,
-                         keepOrigins ? static_cast<Eigen::Index>(O) : 0);
-  double* yFlowsOut = keepOrigins && m * O > 0 ? yFlows.data() : nullptr;
-  spttreefunc(prob.net, prob.origins, &trips,
-              {nullptr, ff.mutableData<double>(), cur.data(), yFlowsOut, yOrigins.data()}, threads);
-  std::vector<Eigen::MatrixXd> historyOrigins, bestOrigins;
+  // Each origin's volumes of y are kept along its support as the tree search loads them.
+  OriginSupports supports(keepOrigins ? m : 0, keepOrigins ? O : 0);
+  std::shared_ptr<OriginFlows> yFlows;
+  const std::function<void(std::size_t, std::span<const std::int32_t>, std::span<const double>)>
+      keepLoading =
+          [&](std::size_t o, std::span<const std::int32_t> links, std::span<const double> volumes) {
+            const auto start = std::chrono::steady_clock::now();
+            supports.load(o, links, volumes, yFlows->origin[o]);
+            addSince(keepingNanoseconds, start);
+          };
+  auto treeOutputs = [&](double* cst, double* flows) {
+    SptOutputs out{nullptr, cst, flows, nullptr, yOrigins.data()};
+    if (keepOrigins) {
+      yFlows = std::make_shared<OriginFlows>(O);
+      out.OrigLoads = &keepLoading;
+    }
+    return out;
+  };
+  spttreefunc(prob.net, prob.origins, &trips, treeOutputs(ff.mutableData<double>(), cur.data()),
+              threads);
+  std::vector<OriginFlowsPtr> historyOrigins, bestOrigins;
   if (keepOrigins) historyOrigins.push_back(yFlows);
   bestOrigins = historyOrigins;
   rt::Value best = ff;  // shares the free-flow costs until an iterate improves on them
@@ -672,7 +725,8 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
     checks.balanceTol = kBalanceTol * std::max(demand, 1.0);
     checks.boundTol = kBoundTol;
   }
-  CombineChecks::Bound bestBound;  // the cut proven at the best iterate
+  CombineChecks::Bound bestBound;     // the cut proven at the best iterate
+  std::vector<std::size_t> suspects;  // origins the exact tests refused lately
   dispdump(rt::format("Initialization done (%.2f sec)", elapsed()));
 
   int N = 2;
@@ -686,8 +740,7 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
     speeds(speedfun, cur, speeddat, &tt, &t);
     prob.net.setCosts(std::span<const double>(tt.data(), m));
     spttreefunc(prob.net, prob.origins, &trips,
-                {nullptr, scratch.mutableData<double>(), y.data(), yFlowsOut, yOrigins.data()},
-                threads);
+                treeOutputs(scratch.mutableData<double>(), y.data()), threads);
     const std::uint64_t yHash = fingerprint(y);
     Eigen::Index yRow = -1;
     for (std::size_t i = 0; i < aonHashes.size() && yRow < 0; ++i)
@@ -751,20 +804,18 @@ UeResult ue_convex(const rt::Value& Option, const rt::Value& origsIn, const rt::
       // No step: the next iteration starts from the best iterate.
     } else if (method == "convex" || method == "affine") {
       originHashes.insert(originHashes.end(), yOrigins.begin(), yOrigins.end());
-      // y's volumes per origin join the history for the step and return to their buffer, which
-      // the next tree call fills again.
-      if (keepOrigins) historyOrigins.push_back(std::move(yFlows));
+      // y's volumes per origin join the history for the step.
+      if (keepOrigins) historyOrigins.push_back(yFlows);
       // The bounds of this iteration and of the best iterate.
       checks.bounds.clear();
       checks.bounds.push_back({tt, dot(tt, y)});
       if (bestBound.cost.size() > 0 && bestBound.cost != tt) checks.bounds.push_back(bestBound);
-      CombineResult c =
-          combine_solutions(method, history, y, N, lastWeight, speedfun, speeddat, &historyWeights,
-                            yRow, &originHashes, keepOrigins ? &historyOrigins : nullptr, &checks);
+      CombineResult c = combine_solutions(
+          method, history, y, N, lastWeight, speedfun, speeddat, &historyWeights, yRow,
+          &originHashes, keepOrigins ? &historyOrigins : nullptr, &checks, &suspects);
       if (keepOrigins) {
-        yFlows = std::move(historyOrigins.back());
         historyOrigins.pop_back();
-        if (yFlowsOut) yFlowsOut = yFlows.data();
+        yFlows.reset();
       }
       cur = std::move(c.V);
       lastWeight = c.lastWeight;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/progress.h"
+#include "network/origin_flows.h"
 #include "runtime/value.h"
 
 namespace pelmora {
@@ -45,8 +46,8 @@ struct CombineResult {
   // V's weights over the all-or-nothing solutions: those of the history's weights (its rows),
   // then y. All are >= 0 (within round-off): V is a flow the trip matrix can produce.
   Eigen::VectorXd weights;
-  // V's volumes per origin (links x origins), when the history's were given.
-  Eigen::MatrixXd originFlows;
+  // V's volumes per origin, when the history's were given (along their supports).
+  OriginFlowsPtr originFlows;
 };
 
 // Necessary conditions that every flow of the trips meets, tested beside the weights: the node
@@ -77,24 +78,31 @@ bool meetsFlowChecks(const CombineChecks& checks, const Eigen::VectorXd& V);
 // their last place. originHashes ((a + 1) x O, row by row, y's last) fingerprints each
 // solution's loading of each origin: weights of solutions that load an origin alike add up for
 // that origin, and a combination whose sums are all >= 0 for every origin is a flow of the trips
-// as well. originFlows (one links x origins matrix per history column, then y's) makes the
-// test exact: a combination whose volumes are >= 0 for every origin is a flow of the trips. A
-// combination is accepted only when its weights over those solutions are all >= 0 and bounded, so
-// an "affine" step never leaves the set of flows that decompose into the trips; a step that would
-// is treated as infeasible, and so is one that fails `checks`.
+// as well. originFlows (the volumes per origin of each history column, then y's, along common
+// supports) makes the test exact: a combination whose volumes are >= 0 for every origin is a flow
+// of the trips. A combination is accepted only when its weights over those solutions are all >= 0
+// and bounded, so an "affine" step never leaves the set of flows that decompose into the trips; a
+// step that would is treated as infeasible, and so is one that fails `checks`. suspects (origins
+// whose volumes came out negative in earlier exact tests, the latest first) tells the exact test
+// where to look first and gets the origins it refuses: it changes the work, never the answer.
 CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd& H,
                                 const Eigen::VectorXd& y, int N, double lastWeight,
                                 const SpeedFun& speedfun, const rt::Value& speeddat,
                                 const Eigen::MatrixXd* Hw = nullptr, Eigen::Index yRow = -1,
                                 const std::vector<std::uint64_t>* originHashes = nullptr,
-                                const std::vector<Eigen::MatrixXd>* originFlows = nullptr,
-                                const CombineChecks* checks = nullptr);
+                                const std::vector<OriginFlowsPtr>* originFlows = nullptr,
+                                const CombineChecks* checks = nullptr,
+                                std::vector<std::size_t>* suspects = nullptr);
 
 // The exact feasibility tests of combinations (the signs of their volumes per origin) since the
-// process started: how many ran and the wall time spent in them, for the benchmarks.
+// process started: how many ran and the time spent in them, and the time spent keeping the
+// volumes per origin that they read (those of each all-or-nothing solution, summed over the
+// threads that keep them, and those of each step's result that no test has summed), for the
+// benchmarks.
 struct FeasibilityTestTotals {
   long long tests = 0;
   double seconds = 0;
+  double keepingSeconds = 0;
 };
 FeasibilityTestTotals feasibilityTestTotals();
 

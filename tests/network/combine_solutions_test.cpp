@@ -217,3 +217,97 @@ TEST(CombineSolutionsTest, DependentTrialVectorsTakeTheInfeasiblePath) {
   EXPECT_EQ(r.lastWeight, alone.lastWeight);
   EXPECT_GE(r.weights.minCoeff(), -1e-9);
 }
+
+namespace {
+
+// Volumes per origin of the two parallel links, one {link 0, link 1} pair per origin, kept along
+// the supports as the tree search hands them over (the links it loads, each with its volume).
+pelmora::OriginFlowsPtr perOrigin(pelmora::OriginSupports& supports,
+                                  std::initializer_list<std::array<double, 2>> origins) {
+  auto f = std::make_shared<pelmora::OriginFlows>(origins.size());
+  std::size_t o = 0;
+  for (const auto& v : origins) {
+    std::vector<std::int32_t> links;
+    std::vector<double> volumes;
+    for (std::int32_t l = 0; l < 2; ++l)
+      if (v[static_cast<std::size_t>(l)] > 0) {
+        links.push_back(l);
+        volumes.push_back(v[static_cast<std::size_t>(l)]);
+      }
+    supports.load(o, links, volumes, f->origin[o]);
+    ++o;
+  }
+  return f;
+}
+
+TEST(OriginFlowsTest, AnOriginsVolumesRunAlongTheLinksInTheOrderItFirstLoadedThem) {
+  pelmora::OriginSupports supports(4, 1);
+  pelmora::OriginFlows a(1), b(1);
+  supports.load(0, std::vector<std::int32_t>{2, 0}, std::vector<double>{5, 7}, a.origin[0]);
+  supports.load(0, std::vector<std::int32_t>{1, 2}, std::vector<double>{3, 4}, b.origin[0]);
+  EXPECT_EQ(supports.support(0), (std::vector<std::int32_t>{2, 0, 1}));
+  EXPECT_EQ(a.origin[0], (std::vector<double>{5, 7}));
+  EXPECT_EQ(b.origin[0], (std::vector<double>{4, 0, 3}));
+  // The earlier vector's run ends before the link loaded later: its volume there is 0.
+  EXPECT_EQ(a.dense(supports), (Eigen::MatrixXd(4, 1) << 7, 0, 5, 0).finished());
+  EXPECT_EQ(b.dense(supports), (Eigen::MatrixXd(4, 1) << 0, 3, 4, 0).finished());
+}
+
+// An "affine" step from the iterate (6, 4) toward y = (10, 0) with the link costs equal to the
+// volumes: the approximated minimum (5, 5) gives y the weight -0.25, which only the volumes per
+// origin can accept. Origins of 6 and 4 trips.
+TEST(CombineSolutionsTest, ANegativeWeightOfYIsAcceptedWhereEveryOriginsVolumesStayPositive) {
+  struct Case {
+    const char* name;
+    std::array<double, 2> historyA, historyB, yA, yB;
+    bool accepted;
+    Eigen::MatrixXd volumes;  // links x origins of the result
+  };
+  const Case cases[] = {
+      {"every origin can carry it",
+       {3, 3},
+       {3, 1},
+       {6, 0},
+       {4, 0},
+       true,
+       (Eigen::MatrixXd(2, 2) << 2.25, 2.75, 3.75, 1.25).finished()},
+      // Origin B would carry -1 on link 0: the step shrinks to the zero step from the iterate.
+      {"origin B cannot carry it",
+       {6, 0},
+       {0, 4},
+       {6, 0},
+       {4, 0},
+       false,
+       (Eigen::MatrixXd(2, 2) << 6, 0, 0, 4).finished()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pelmora::OriginSupports supports(2, 2);
+    const std::vector<pelmora::OriginFlowsPtr> flows = {
+        perOrigin(supports, {c.historyA, c.historyB}), perOrigin(supports, {c.yA, c.yB})};
+    rt::ConsoleCapture cap;
+    const auto r = combine_solutions("affine", cols({{6, 4}}), vec(10, 0), 4, 1, kLinear, Value(),
+                                     nullptr, -1, nullptr, &flows);
+    const std::size_t refusals =
+        count(cap.lines(),
+              "Minimum of 2nd order approximated objective function is not a flow of the trip "
+              "matrix (negative or unbounded weights of all-or-nothing solutions).");
+    ASSERT_TRUE(r.originFlows);
+    const Eigen::MatrixXd got = r.originFlows->dense(supports);
+    EXPECT_LE((got - c.volumes).cwiseAbs().maxCoeff(), 1e-12);
+    // The volumes per origin are those of the weights over the history and y, and add up to V.
+    const Eigen::MatrixXd byWeights =
+        r.weights[0] * flows[0]->dense(supports) + r.weights[1] * flows[1]->dense(supports);
+    EXPECT_LE((got - byWeights).cwiseAbs().maxCoeff(), 1e-12);
+    EXPECT_LE((got.rowwise().sum() - r.V).cwiseAbs().maxCoeff(), 1e-12);
+    if (c.accepted) {
+      EXPECT_EQ(refusals, 0u);
+      EXPECT_NEAR(r.weights[1], -0.25, 1e-12);
+    } else {
+      EXPECT_GE(refusals, 1u);
+      // The zero step shares the iterate's volumes per origin.
+      EXPECT_EQ(r.originFlows.get(), flows[0].get());
+    }
+  }
+}
+
+}  // namespace
