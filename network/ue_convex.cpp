@@ -110,6 +110,11 @@ std::uint64_t fingerprint(const Eigen::VectorXd& v) {
   return h;
 }
 
+// f += c x over n entries, which do not overlap.
+void addScaled(double* __restrict f, const double* __restrict x, double c, std::size_t n) {
+  for (std::size_t s = 0; s < n; ++s) f[s] += c * x[s];
+}
+
 std::string text(double x) {
   return rt::num2str(x);
 }
@@ -368,7 +373,7 @@ std::shared_ptr<OriginFlows> CombineStep::originVolumes(const std::vector<double
     double* f = out.data();
     for (const auto& [X, c] : terms_) {
       const std::vector<double>& x = X->origin[o];
-      for (std::size_t s = 0; s < x.size(); ++s) f[s] += c * x[s];
+      addScaled(f, x.data(), c, x.size());
     }
     if (negative && n > 0 && *std::min_element(f, f + n) < -kFeasibleFlowTol) {
       below.store(true, std::memory_order_relaxed);
