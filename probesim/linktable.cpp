@@ -468,7 +468,8 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
   thread_local std::vector<std::int32_t> slot;
   thread_local std::vector<double> val;  // per slot one value per group, +Inf where none
   thread_local std::vector<std::pair<std::int32_t, std::int32_t>> queue;
-  std::vector<std::int32_t> src, live, grp;
+  std::vector<std::int32_t> src, live, grp, endPos;
+  std::vector<char> uses;
   std::vector<std::vector<std::int32_t>> tgt(G);
   // Only the trees that hold a source and a target can give a value.
   std::vector<std::uint64_t> withSource(KW_, 0), withTarget(KW_, 0);
@@ -479,26 +480,44 @@ void BoundedLinkMap::block(std::span<const std::int32_t> I, std::span<const std:
   for (std::size_t k = 0; k < K_; ++k) {
     if (!((withSource[k / 64] & withTarget[k / 64]) >> (k % 64) & 1u)) continue;
     src.clear();
-    std::int32_t lowest = -1;  // the largest first-entry position of a source's start node
+    endPos.clear();
     const Ranks inPos{inPos_.get() + k, K_};
     for (std::size_t a = 0; a < nI; ++a)
       if (linkInTree(I[a], k)) {
         src.push_back(static_cast<std::int32_t>(a));
-        lowest = std::max(lowest, inPos[from_[I[a]]]);
+        endPos.push_back(inPos[to_[I[a]]]);
       }
     if (src.empty()) continue;
-    // The groups with a target in this tree. A source reaches a node only over nodes ranked
-    // between them (first-entry positions fall along every tree link), so a group whose node
-    // ranks below every source is left out.
+    // The groups with a target in this tree, and the sources that can take a value of one: a
+    // source's value is taken only where its end reaches the group's node over tree links, and
+    // first-entry positions fall along every tree link, so only where the node is the end or
+    // ranks above it. The others are left out of the search.
     grp.clear();
+    uses.assign(src.size(), 0);
+    const std::int32_t endBound = *std::max_element(endPos.begin(), endPos.end());
     for (std::size_t g = 0; g < G; ++g) {
       tgt[g].clear();
-      if (lowest < inPos[xs[g]]) continue;
+      if (inPos[xs[g]] >= endBound && !ends.seen(xs[g])) continue;  // below every end
       for (std::int32_t t = gs[g]; t < gs[g + 1]; ++t)
         if (linkInTree(J[targets[t].second], k)) tgt[g].push_back(targets[t].second);
-      if (!tgt[g].empty()) grp.push_back(static_cast<std::int32_t>(g));
+      if (tgt[g].empty()) continue;
+      const std::int32_t x = xs[g], px = inPos[x];
+      bool any = false;
+      for (std::size_t q = 0; q < src.size(); ++q)
+        if (px < endPos[q] || to_[I[src[q]]] == x) uses[q] = 1, any = true;
+      if (any) grp.push_back(static_cast<std::int32_t>(g));
     }
     if (grp.empty()) continue;
+    // The sources kept, and the lowest rank of their start nodes: a source reaches a node only
+    // over nodes ranked between them.
+    std::int32_t lowest = -1;  // the largest first-entry position of a kept source's start node
+    std::size_t kept = 0;
+    for (std::size_t q = 0; q < src.size(); ++q)
+      if (uses[q]) {
+        src[kept++] = src[q];
+        lowest = std::max(lowest, inPos[from_[I[src[q]]]]);
+      }
+    src.resize(kept);
     // One reverse search for all the groups' nodes at once over the tree's links, values below
     // B, nodes ranked no lower than the lowest source: the nodes in rising first-entry position,
     // so that a node comes after every node it leads to and its values are final when it is
