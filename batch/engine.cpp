@@ -1,11 +1,14 @@
 #include "batch/engine.h"
 
 #include <exception>
+#include <tuple>
+#include <type_traits>
 
 #include "network/linkclass.h"
 #include "probesim/estimation.h"
 #include "probesim/indicators.h"
 #include "probesim/matching.h"
+#include "probesim/stages.h"
 #include "probesim/tripsim.h"
 #include "runtime/console.h"
 #include "runtime/dates.h"
@@ -36,18 +39,20 @@ void scheduleFrom(Value& bc, std::size_t stage) {
     if (stageCode(bc, kStageFields[s]) != SKIP_STAGE) setCode(bc, kStageFields[s], SCHEDULED);
 }
 
-// Where each stage's result goes in the workspace record.
-rt::Chain resultPath(std::size_t stage) {
-  rt::Chain c = {rt::Subscript::field("network"), rt::Subscript::field("simresult")};
-  if (stage == 1) c.push_back(rt::Subscript::field("teletrips"));
-  if (stage == 2) c.push_back(rt::Subscript::field("estimate"));
-  return c;
-}
+// A job's batch command holds one state field per pipeline stage, in the stages' order.
+static_assert(kStageFields.size() ==
+              std::tuple_size_v<std::remove_cvref_t<decltype(pipelineStages())>>);
 
-Value runStage(std::size_t stage, const Value& ud, const BatchStages& st) {
+Value runStage(PipelineStage stage, const Value& ud, const BatchStages& st) {
   const Value net = ud.field("network");
-  if (stage == 0) return st.maketrips(net, ud.field("siminput"));
-  if (stage == 1) return st.matchtrips(net, ud.field("siminput"), field(ud, "antennadata"));
+  switch (stage) {
+    case PipelineStage::Trips:
+      return st.maketrips(net, ud.field("siminput"));
+    case PipelineStage::Matching:
+      return st.matchtrips(net, ud.field("siminput"), field(ud, "antennadata"));
+    case PipelineStage::Estimation:
+      break;
+  }
   return st.estimateflow(net);
 }
 
@@ -57,13 +62,14 @@ bool runJob(const std::string& file, const BatchEngine& e) {
   Value& ud = job.ud;
   Value& bc = job.batchcommand;
   bool SKIP = false, checked = false;
-  for (std::size_t s = 0; s < kStageFields.size(); ++s) {
+  for (const StageEntry& stage : pipelineStages()) {
+    const std::size_t s = static_cast<std::size_t>(stage.stage);
     const char* code = kStageFields[s];
     if (s > 0 && SKIP) break;
     if (!stageDue(stageCode(bc, code))) continue;
     if (!checked) checkJobWorkspace(ud, file);
     checked = true;
-    if (s == 1 && e.stages.lacksAntennas &&
+    if (stage.stage == PipelineStage::Matching && e.stages.lacksAntennas &&
         e.stages.lacksAntennas(ud.field("siminput"), field(ud, "antennadata"))) {
       // Matching by sector needs antennas; unattended, the stage is aborted rather than waiting
       // on a dialog or passing the unmatched trips on as matched.
@@ -82,7 +88,7 @@ bool runJob(const std::string& file, const BatchEngine& e) {
     e.show();
     Value result;
     try {
-      result = runStage(s, ud, e.stages);
+      result = runStage(stage.stage, ud, e.stages);
     } catch (...) {
       // A stage that fails (out of memory included) gives the job back its state from before
       // the stage, so that it is not left busy; the failure itself ends the run.
@@ -98,7 +104,7 @@ bool runJob(const std::string& file, const BatchEngine& e) {
     if (!e.stillOpen()) return false;
     bc.setField("time", Value(rt::now()));
     if (!result.isEmpty()) {
-      ud = rt::subsasgn(ud, resultPath(s), result);
+      ud = rt::subsasgn(ud, stage.result, result);
       setCode(bc, code, DONE);
       scheduleFrom(bc, s + 1);
     } else {
@@ -157,7 +163,7 @@ void resetjob_run(const std::vector<std::string>& jobfiles, const BatchEngine& e
       for (const char* code : kStageFields)
         if (stageCode(job.batchcommand, code) != SKIP_STAGE)
           setCode(job.batchcommand, code, SCHEDULED);
-      job.ud = rt::subsasgn(job.ud, resultPath(0), Value());
+      job.ud = rt::subsasgn(job.ud, pipelineStage(PipelineStage::Trips).result, Value());
       engine.write(file, job.ud, job.batchcommand);
     }
   } catch (const rt::Error& err) {

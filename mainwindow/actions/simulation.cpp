@@ -1,5 +1,7 @@
 #include "mainwindow/actions/simulation.h"
 
+#include <array>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "network/workspace_store.h"
 #include "probesim/estimation.h"
 #include "probesim/matching.h"
+#include "probesim/stages.h"
 #include "probesim/tripsim.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
@@ -28,17 +31,23 @@ const Value& workspaceOf(const Value& u) {
   return u.field("ud").field("data");
 }
 
-rt::Chain simresultPath(const char* sub = nullptr) {
-  rt::Chain c{rt::Subscript::field("network"), rt::Subscript::field("simresult")};
-  if (sub) c.push_back(rt::Subscript::field(sub));
-  return c;
-}
+// The menu's texts of each pipeline stage, in the stages' order: the undo label of its result
+// and the line printed when it fails.
+struct StageTexts {
+  const char* label;
+  const char* abortLine;
+};
+constexpr std::array<StageTexts, 3> kStageTexts = {
+    {{"Simulate trips", "Trip simulation aborted"},
+     {"Map matching", "Map matching aborted"},
+     {"Estimate speed and flow", "Estimation aborted"}}};
 
 // Runs a stage with every open window suspended (so the workspace cannot change under it; the
 // stage's own progress window and dialogs, created afterwards, stay live) and the watch pointer
-// shown, and stores a non-empty result. An error prints its text and the abort line.
-void runStage(const std::function<Value(const Value& ws)>& stage, const rt::Chain& path,
-              const char* label, const char* abortLine) {
+// shown, and stores a non-empty result at the stage's result path. An error prints its text and
+// the stage's abort line.
+void runStage(PipelineStage which, const std::function<Value(const Value& ws)>& stage) {
+  const StageTexts& texts = kStageTexts[static_cast<std::size_t>(which)];
   WorkspaceEdit edit(mainwindow_handle());
   try {
     SuspendedWindows suspended;
@@ -46,13 +55,13 @@ void runStage(const std::function<Value(const Value& ws)>& stage, const rt::Chai
     const Value result = stage(edit.workspace());
     suspended.restore();
     if (!result.isEmpty()) {
-      edit.step(path, result, label, true);
+      edit.step(pipelineStage(which).result, result, texts.label, true);
       edit.commit();
     }
   } catch (...) {
     // Whatever the stage raised (out of memory included), the workspace stays as it was.
     rt::Console::line(rt::errorMessage(std::current_exception()));
-    rt::Console::line(abortLine);
+    rt::Console::line(texts.abortLine);
   }
 }
 
@@ -64,8 +73,8 @@ bool noSimresult(const Value& ws) {
 }  // namespace
 
 void SIM_maketrips(const Value&, const Value&) {
-  runStage([](const Value& ws) { return maketrips(ws.field("network"), ws.field("siminput")); },
-           simresultPath(), "Simulate trips", "Trip simulation aborted");
+  runStage(PipelineStage::Trips,
+           [](const Value& ws) { return maketrips(ws.field("network"), ws.field("siminput")); });
 }
 
 void SIM_match(const Value&, const Value&) {
@@ -74,22 +83,20 @@ void SIM_match(const Value&, const Value&) {
     gfx::waitfor(gfx::warndlg({Value("First generate trajectories"), Value("Map matching")}));
     return;
   }
-  runStage(
-      [](const Value& ws) {
-        return matchtrips(ws.field("network"), ws.field("siminput"), ws.field("antennadata"));
-      },
-      simresultPath("teletrips"), "Map matching", "Map matching aborted");
+  runStage(PipelineStage::Matching, [](const Value& ws) {
+    return matchtrips(ws.field("network"), ws.field("siminput"), ws.field("antennadata"));
+  });
 }
 
 void SIM_est(const Value&, const Value&) {
-  runStage([](const Value& ws) { return estimateflow(ws.field("network")); },
-           simresultPath("estimate"), "Estimate speed and flow", "Estimation aborted");
+  runStage(PipelineStage::Estimation,
+           [](const Value& ws) { return estimateflow(ws.field("network")); });
 }
 
 void SIM_reset(const Value&, const Value&) {
   WorkspaceEdit edit(mainwindow_handle());
   if (noSimresult(edit.workspace())) return;
-  edit.step(simresultPath(), Value(), "Reset simulated data", true);
+  edit.step(pipelineStage(PipelineStage::Trips).result, Value(), "Reset simulated data", true);
   edit.commit();
 }
 
