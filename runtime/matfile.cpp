@@ -144,7 +144,7 @@ void checkStorable(const Value& v, const std::string& where, int depth = 0) {
 constexpr std::uint32_t kMatrix = 14, kCompressed = 15, kTypeInt8 = 1, kTypeUInt8 = 2,
                         kTypeInt32 = 5, kTypeUInt32 = 6;
 constexpr std::uint32_t kFlagLogical = 0x0200;
-constexpr std::size_t kFastBytes = std::size_t{1} << 20;
+constexpr std::size_t kFastBytes = std::size_t{1} << 20, kFastVariable = std::size_t{64} << 20;
 
 std::size_t pad8(std::size_t n) {
   return (n + 7) / 8 * 8;
@@ -226,7 +226,7 @@ class CompressedWriter {
     const std::size_t tagAt = at_;
     const std::uint32_t tag[2] = {kCompressed, 0};
     raw(tag, 8);
-    begin();
+    begin(bytes >= kFastVariable ? 1 : Z_DEFAULT_COMPRESSION);
     const std::uint32_t head[2] = {kMatrix, static_cast<std::uint32_t>(bytes)};
     put(head, 8);
     array(v, name);
@@ -242,12 +242,23 @@ class CompressedWriter {
  private:
   static constexpr std::size_t kOut = std::size_t{1} << 20, kPending = 64 * 1024;
 
-  void begin() {
+  // The stream is deflated raw between the zlib header and checksum written here (the bytes
+  // zlib's own wrapper writes, with a faster checksum).
+  void begin(int level) {
     z_ = z_stream{};
-    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+    if (deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw std::bad_alloc();
     open_ = true;
-    level_ = Z_DEFAULT_COMPRESSION;
+    level_ = base_ = level;
+    adler_ = 1;
     pending_.clear();
+    // Deflate with a 32 KB window, and the level's class as zlib notes it (0 fastest, 2 default).
+    const unsigned levelClass = level == 1 ? 0 : 2;
+    unsigned header = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | levelClass << 6;
+    header += 31 - header % 31;
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(header >> 8),
+                                   static_cast<std::uint8_t>(header)};
+    raw(bytes, 2);
   }
 
   void finish() {
@@ -255,10 +266,15 @@ class CompressedWriter {
     run(nullptr, 0, Z_FINISH);
     deflateEnd(&z_);
     open_ = false;
+    const std::uint8_t check[4] = {
+        static_cast<std::uint8_t>(adler_ >> 24), static_cast<std::uint8_t>(adler_ >> 16),
+        static_cast<std::uint8_t>(adler_ >> 8), static_cast<std::uint8_t>(adler_)};
+    raw(check, 4);
   }
 
   // Deflates `n` bytes with `flush`, writing the output as it fills.
   void run(const std::uint8_t* p, std::size_t n, int flush) {
+    if (n > 0) adler_ = adler32(adler_, p, n);
     z_.next_in = const_cast<Bytef*>(p);
     std::size_t left = n;
     for (;;) {
@@ -320,8 +336,12 @@ class CompressedWriter {
     if (bytes >= kFastBytes) {
       setLevel(1);
       flushPending();
-      run(static_cast<const std::uint8_t*>(p), bytes, Z_NO_FLUSH);
-      setLevel(Z_DEFAULT_COMPRESSION);
+      // In pieces that stay in the cache between the checksum and the compression.
+      constexpr std::size_t kPiece = std::size_t{1} << 18;
+      const auto* b = static_cast<const std::uint8_t*>(p);
+      for (std::size_t at = 0; at < bytes; at += kPiece)
+        run(b + at, std::min(kPiece, bytes - at), Z_NO_FLUSH);
+      setLevel(base_);
     } else {
       put(p, bytes);
     }
@@ -399,7 +419,8 @@ class CompressedWriter {
   int& reason_;
   z_stream z_{};
   bool open_ = false;
-  int level_ = Z_DEFAULT_COMPRESSION;
+  int level_ = Z_DEFAULT_COMPRESSION, base_ = Z_DEFAULT_COMPRESSION;
+  std::uint32_t adler_ = 1;
   std::vector<std::uint8_t> out_, pending_;
   std::size_t at_ = 0;
 };
@@ -1026,6 +1047,16 @@ std::size_t inflateBound(std::size_t in) {
   return in > (std::size_t{1} << 40) ? std::numeric_limits<std::size_t>::max() : in * 1032 + 64;
 }
 
+// Adds a decoded variable to `out` once its name and the end of its stream are checked.
+void addDecoded(const std::string& name, bool trailing, Value v, NamedValues& out) {
+  if (name.empty()) throw Damaged{"has no name"};
+  if (!isValidName(name)) throw Damaged{"has an invalid name"};
+  if (trailing) throw Damaged{"has data after the end of its compressed stream"};
+  if (std::any_of(out.begin(), out.end(), [&](const auto& p) { return p.first == name; }))
+    throw Damaged{"is stored twice"};
+  out.emplace_back(name, std::move(v));
+}
+
 // Adds the value of a whole compressed array variable to `out`, decoded while its stream is
 // inflated, numeric data straight into the arrays. The file's faults come out as when the
 // stream is inflated first: a fault of the stream before any fault of its contents, and those
@@ -1047,12 +1078,7 @@ void decodeLazily(std::span<const std::uint8_t> in, std::size_t total, bool swap
   }
   const bool trailing = buf.finish() != in.size();
   name = found;
-  if (name.empty()) throw Damaged{"has no name"};
-  if (!isValidName(name)) throw Damaged{"has an invalid name"};
-  if (trailing) throw Damaged{"has data after the end of its compressed stream"};
-  if (std::any_of(out.begin(), out.end(), [&](const auto& p) { return p.first == name; }))
-    throw Damaged{"is stored twice"};
-  out.emplace_back(name, std::move(v));
+  addDecoded(name, trailing, std::move(v), out);
 }
 
 // Decodes one top-level element into `out`; `want` filters by name (null: all); `namesOnly`
@@ -1113,12 +1139,7 @@ void decodeTop(const Element& t, bool swap, const std::string& path,
     }
     Decoder dec(swap);
     Value v = dec.array(e, 0, &name);
-    if (name.empty()) throw Damaged{"has no name"};
-    if (!isValidName(name)) throw Damaged{"has an invalid name"};
-    if (trailing) throw Damaged{"has data after the end of its compressed stream"};
-    if (std::any_of(out.begin(), out.end(), [&](const auto& p) { return p.first == name; }))
-      throw Damaged{"is stored twice"};
-    out.emplace_back(name, std::move(v));
+    addDecoded(name, trailing, std::move(v), out);
   } catch (const Damaged& d) {
     throw Error("File " + path + " is damaged: variable " + (name.empty() ? "" : name + " ") +
                 d.why);
