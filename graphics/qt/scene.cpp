@@ -7,6 +7,7 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "graphics/geometry.h"
 #include "graphics/model_state.h"
@@ -81,15 +82,6 @@ QPen modelPen(const QColor& c, double lineWidthPoints, const std::string& style)
   return pen;
 }
 
-int outcode(const QPointF& p, const QRectF& r) {
-  int c = 0;
-  if (p.x() < r.left()) c |= 1;
-  if (p.x() > r.right()) c |= 2;
-  if (p.y() < r.top()) c |= 4;
-  if (p.y() > r.bottom()) c |= 8;
-  return c;
-}
-
 void drawMarker(QPainter& p, const std::string& mk, const QPointF& c, double s) {
   const double r = s / 2;
   if (mk == ".") {
@@ -145,8 +137,10 @@ void drawMarker(QPainter& p, const std::string& mk, const QPointF& c, double s) 
 // Many markers of one look on an unscaled painter: the marker is painted once into a small
 // image and stamped at every point, which costs a blit instead of a rasterised shape each.
 // Returns false when the painter's transform or composition asks for the shapes themselves.
+// `view` is the painter's clip rectangle, or its whole window when it does not clip.
 bool stampMarkers(QPainter& p, const std::string& mk, const std::vector<QPointF>& pts,
-                  const std::vector<unsigned char>& ok, const QRectF& cull, double size) {
+                  const std::vector<unsigned char>& ok, const QRectF& cull, const QRectF& view,
+                  double size) {
   if (p.transform().type() > QTransform::TxTranslate ||
       p.compositionMode() != QPainter::CompositionMode_SourceOver)
     return false;
@@ -163,11 +157,72 @@ bool stampMarkers(QPainter& p, const std::string& mk, const std::vector<QPointF>
     sp.setBrush(p.brush());
     drawMarker(sp, mk, QPointF(side / 2.0, side / 2.0), size);
   }
-  const int half = side / 2;
-  for (std::size_t i = 0; i < pts.size(); ++i)
-    if (ok[i] && cull.contains(pts[i]))
-      p.drawImage(QPoint(int(std::floor(pts[i].x())) - half, int(std::floor(pts[i].y())) - half),
-                  stamp);
+  // Only the stamp's inked pixels are blended: a transparent pixel leaves what lies beneath
+  // as it is, and most of a small marker's square is transparent.
+  int top = side, bottom = -1, left = side, right = -1;
+  for (int y = 0; y < side; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(stamp.constScanLine(y));
+    for (int x = 0; x < side; ++x)
+      if (row[x] != 0) {
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x);
+      }
+  }
+  if (bottom < 0) return true;
+  const QImage ink = stamp.copy(left, top, right - left + 1, bottom - top + 1);
+  const int dx = left - side / 2, dy = top - side / 2;
+  // A stamp of opaque and transparent pixels only (no antialiasing) drawn over an image with
+  // SourceOver puts its opaque pixels in place of what lies beneath and leaves the rest: where
+  // it lies wholly inside the clip, those pixels are written straight into the image. A margin
+  // of one pixel inside the clip's edges leaves the stamps that touch them to the painter,
+  // whichever way it rounds those edges.
+  QImage* target = p.device() && p.device()->devType() == QInternal::Image
+                       ? static_cast<QImage*>(p.device())
+                       : nullptr;
+  if (target &&
+      (target->format() != QImage::Format_ARGB32_Premultiplied || target->devicePixelRatio() != 1 ||
+       p.transform().type() != QTransform::TxNone || p.opacity() != 1))
+    target = nullptr;
+  // The opaque pixels as runs along the rows: where they start in the stamp, how many.
+  struct Run {
+    int x, y, n;
+  };
+  std::vector<Run> runs;
+  for (int y = 0; target && y < ink.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
+    for (int x = 0; x < ink.width(); ++x) {
+      if (qAlpha(row[x]) == 255) {
+        if (!runs.empty() && runs.back().y == y && runs.back().x + runs.back().n == x)
+          ++runs.back().n;
+        else
+          runs.push_back({x, y, 1});
+      } else if (row[x] != 0) {
+        target = nullptr;
+      }
+    }
+  }
+  QRect safe;
+  uchar* bits = nullptr;
+  qsizetype bpl = 0;
+  if (target) {
+    safe = QRect(QPoint(int(std::ceil(view.left())) + 1, int(std::ceil(view.top())) + 1),
+                 QPoint(int(std::floor(view.right())) - 2, int(std::floor(view.bottom())) - 2)) &
+           target->rect();
+    // The painter paints into these very bytes (constBits does not detach).
+    bits = const_cast<uchar*>(target->constBits());
+    bpl = target->bytesPerLine();
+  }
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (!ok[i] || !cull.contains(pts[i])) continue;
+    const QPoint at(int(std::floor(pts[i].x())) + dx, int(std::floor(pts[i].y())) + dy);
+    if (bits && safe.contains(QRect(at, ink.size()))) {
+      for (const Run& r : runs)
+        std::memcpy(bits + (at.y() + r.y) * bpl + 4 * (at.x() + r.x),
+                    ink.constScanLine(r.y) + 4 * r.x, 4 * std::size_t(r.n));
+    } else {
+      p.drawImage(at, ink);
+    }
+  }
   return true;
 }
 
@@ -228,36 +283,42 @@ void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF
   }
   // The stroke of the points with a pen: solid lines as one batch of visible segments, dash
   // patterns along each unbroken piece.
+  std::vector<QLineF> segs;
   auto stroke = [&](const QPen& pen) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     const QRectF cull = view.adjusted(-pen.widthF(), -pen.widthF(), pen.widthF(), pen.widthF());
     if (pen.style() == Qt::SolidLine) {
       // NaN breaks and segments outside the view drop out.
-      QVector<QLineF> segs;
-      segs.reserve(int(std::min<std::size_t>(n, 1 << 20)));
+      segs.clear();
+      segs.reserve(std::min<std::size_t>(n, 1 << 20));
+      const double left = cull.left(), right = cull.right(), top = cull.top(),
+                   bottom = cull.bottom();
       int prevCode = 0;
       double length = 0;
       for (std::size_t i = 0; i < n; ++i) {
         if (!ok[i]) continue;
-        const int code = outcode(pts[i], cull);
+        const QPointF& q = pts[i];
+        const int code = (q.x() < left ? 1 : 0) | (q.x() > right ? 2 : 0) | (q.y() < top ? 4 : 0) |
+                         (q.y() > bottom ? 8 : 0);
         if (i > 0 && ok[i - 1] && (code & prevCode) == 0) {
-          segs.append(QLineF(pts[i - 1], pts[i]));
-          length += std::fabs(pts[i].x() - pts[i - 1].x()) + std::fabs(pts[i].y() - pts[i - 1].y());
+          const QPointF& o = pts[i - 1];
+          segs.emplace_back(o, q);
+          length += std::fabs(q.x() - o.x()) + std::fabs(q.y() - o.y());
         }
         prevCode = code;
       }
       // A dense batch (many segments, each only a few pen widths long on screen) is drawn one
       // pixel wide: wide strokes would merge into a blot there, and the one-pixel path of the
       // raster engine is several times faster than the outline of wide lines.
-      constexpr qsizetype kDenseFrom = 20000;
+      constexpr std::size_t kDenseFrom = 20000;
       if (segs.size() >= kDenseFrom && pen.widthF() > 1 &&
           length / double(segs.size()) < 4 * pen.widthF()) {
         QPen thin = pen;
         thin.setWidthF(1);
         p.setPen(thin);
       }
-      p.drawLines(segs);
+      p.drawLines(segs.data(), int(segs.size()));
     } else {
       QPolygonF run;
       auto flush = [&] {
@@ -309,7 +370,7 @@ void drawLineObject(QPainter& p, const Object& o, const Mapper& mp, const QRectF
     p.setBrush(face ? QBrush(*face) : (mk == "." && edge ? QBrush(*edge) : QBrush(Qt::NoBrush)));
     const QRectF cull = view.adjusted(-size, -size, size, size);
     constexpr std::size_t kStampFrom = 1000;
-    if (n < kStampFrom || !stampMarkers(p, mk, pts, ok, cull, size))
+    if (n < kStampFrom || !stampMarkers(p, mk, pts, ok, cull, view, size))
       for (std::size_t i = 0; i < n; ++i)
         if (ok[i] && cull.contains(pts[i])) drawMarker(p, mk, pts[i], size);
   }

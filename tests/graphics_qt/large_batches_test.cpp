@@ -1,7 +1,9 @@
 // What the painter does for large drawings: dense batches of wide lines drawn one pixel wide,
-// and list boxes that paint only the rows in view.
+// markers of large lines stamped, and list boxes that paint only the rows in view.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPicture>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,6 +65,50 @@ TEST_F(LargeBatches, DenseWideLinesAreDrawnOnePixelWide) {
       EXPECT_EQ(rows, 1);
     else
       EXPECT_GE(rows, 2);
+  }
+}
+
+// Markers of a line of more than 20,000 points (drawn without antialiasing) go straight into
+// the image where they lie inside the clip: the pixels are those the painter draws when it
+// blends the same stamps itself, which it does on a recorded picture played back on an image.
+// The markers cover a filled band and the axes' clip edges, in three shapes and colours.
+TEST_F(LargeBatches, LargeMarkerLinesDrawTheStampsThePainterDraws) {
+  const struct {
+    const char* marker;
+    double r, g, b;
+  } cases[] = {{".", 0.4, 0.694, 0.4}, {"o", 0.4, 1, 0.4}, {"s", 0.2, 0.3, 0.9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    gfx::resetModel();
+    const gfx::Handle fig = gfx::figure({Value("Units"), Value("pixels"), Value("Position"),
+                                         Value::row({1, 1, 400, 300}), Value("Color"),
+                                         Value::row({1, 1, 1}), Value("Visible"), Value("off")});
+    gfx::axes({Value("Parent"), Value(fig), Value("Units"), Value("pixels"), Value("Position"),
+               Value::row({20, 30, 350, 240}), Value("XLim"), Value::row({0, 100}), Value("YLim"),
+               Value::row({0, 100}), Value("Visible"), Value("off")});
+    gfx::rectangle({Value("Position"), Value::row({-10, 40, 120, 30}), Value("FaceColor"),
+                    Value::row({0.9, 0.1, 0.1}), Value("EdgeColor"), Value("none")});
+    std::vector<double> x, y;
+    for (int k = 0; k < 25000; ++k) {
+      x.push_back(-3 + 106 * std::fmod(k * 0.6180339887, 1.0));
+      y.push_back(-3 + 106 * std::fmod(k * 0.7548776662, 1.0));
+    }
+    gfx::line({Value("XData"), Value::row(x), Value("YData"), Value::row(y), Value("LineStyle"),
+               Value("none"), Value("Marker"), Value(c.marker), Value("MarkerSize"), Value(6),
+               Value("Color"), Value::row({c.r, c.g, c.b})});
+    const QImage direct = gfx::qt::renderFigure(fig);
+    QPicture picture;
+    {
+      QPainter p(&picture);
+      gfx::qt::paintFigurePicture(p, fig);
+    }
+    QImage played(direct.size(), QImage::Format_ARGB32_Premultiplied);
+    played.fill(Qt::white);
+    {
+      QPainter p(&played);
+      p.drawPicture(0, 0, picture);
+    }
+    EXPECT_TRUE(played.convertToFormat(QImage::Format_RGB32) == direct);
   }
 }
 
