@@ -52,24 +52,38 @@ void func_shiftlnk(double toggle) {
   const double* ydd = ydisp.data<double>();
 
   const bool vectorized = numberField(rec, "vectorizelink") != 0;
+  const std::size_t per = vectorized ? 3 : 2;
+  const double nan = std::nan("");
   for (const gfx::Handle line : gfx::findByTag("NETWLINK", fig, true)) {
+    // The line's links read in place and its new coordinates written straight into the rows
+    // it gets: a network's link line holds hundreds of thousands of points.
     const Value links = gfx::get(line, "UserData");
-    const std::vector<double> rows = links.isEmpty() ? std::vector<double>{} : links.toDoubles();
-    std::vector<double> xs, ys;
-    xs.reserve(rows.size() * (vectorized ? 3 : 2));
-    ys.reserve(rows.size() * (vectorized ? 3 : 2));
-    for (const double link : rows) {
+    const Value rows = links.isDouble() || links.isEmpty() ? links : Value::row(links.toDoubles());
+    const double* rd = rows.isEmpty() ? nullptr : rows.data<double>();
+    const std::size_t nrows = rows.numel();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nrows; ++i) {
+      const double link = rd[i];
+      if (link >= 1 && link <= static_cast<double>(m) && link == std::floor(link)) ++kept;
+    }
+    if (kept == 0) continue;
+    Value xs = Value::zeros(1, kept * per), ys = Value::zeros(1, kept * per);
+    double* xo = xs.mutableData<double>();
+    double* yo = ys.mutableData<double>();
+    for (std::size_t i = 0; i < nrows; ++i) {
+      const double link = rd[i];
       if (!(link >= 1 && link <= static_cast<double>(m)) || link != std::floor(link)) continue;
       const std::size_t k = static_cast<std::size_t>(link) - 1;
-      xs.insert(xs.end(), {xdd[2 * k], xdd[2 * k + 1]});
-      ys.insert(ys.end(), {ydd[2 * k], ydd[2 * k + 1]});
+      *xo++ = xdd[2 * k];
+      *xo++ = xdd[2 * k + 1];
+      *yo++ = ydd[2 * k];
+      *yo++ = ydd[2 * k + 1];
       if (vectorized) {
-        xs.push_back(std::nan(""));
-        ys.push_back(std::nan(""));
+        *xo++ = nan;
+        *yo++ = nan;
       }
     }
-    if (xs.empty()) continue;
-    gfx::set(line, {Value("XData"), Value::row(xs), Value("YData"), Value::row(ys)});
+    gfx::set(line, {Value("XData"), std::move(xs), Value("YData"), std::move(ys)});
   }
 }
 
