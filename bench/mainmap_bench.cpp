@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -144,6 +146,14 @@ MainMap& mainMap() {
   return m;
 }
 
+// With MAINMAP_BENCH_FRAMES set to a folder, the frame before the first action and the frame
+// after it are written there as PNG files, so that two builds' drawings can be compared pixel
+// by pixel.
+void keepFrame(const QImage& frame, const std::string& name) {
+  if (const char* dir = std::getenv("MAINMAP_BENCH_FRAMES"))
+    frame.save(QString::fromStdString((fs::path(dir) / (name + ".png")).string()), "png");
+}
+
 // File → Open workspace with the "all" refresh in "network": the network plot of 100,000
 // links, the node and link lists, the zone lists and the reset of the view.
 void BM_OpenWorkspaceNetwork(benchmark::State& st) {
@@ -161,13 +171,19 @@ void BM_PanFrame(benchmark::State& st) {
   double x = 0, y = 0;
   m.centre(x, y);
   double dx = 120;
+  // The first frame loads the fonts and fills the glyph caches: not part of a frame after it.
+  keepFrame(gfx::qt::renderFigure(m.hwin), "pan-0");
+  bool first = true;
   for (auto _ : st) {
     m.session->atNextEvent("", [&] {
       gfx::moveMouse(m.hwin, x + dx, y);
       gfx::releaseMouse(m.hwin, x + dx, y);
     });
     gfx::pressMouse(m.hwin, x, y, "alt");
-    benchmark::DoNotOptimize(gfx::qt::renderFigure(m.hwin));
+    const QImage frame = gfx::qt::renderFigure(m.hwin);
+    benchmark::DoNotOptimize(frame);
+    if (first) keepFrame(frame, "pan-1");
+    first = false;
     dx = -dx;
   }
 }
@@ -182,9 +198,14 @@ void BM_ZoomFrame(benchmark::State& st) {
   const Handle item = gfx::findMenu(m.hwin, {"Zoom", "Zoom out (20%)"});
   const Handle back = gfx::findMenu(m.hwin, {"Zoom", "Back"});
   bool out = true;
+  keepFrame(gfx::qt::renderFigure(m.hwin), "zoom-0");
+  bool first = true;
   for (auto _ : st) {
     gfx::chooseMenu(out ? item : back);
-    benchmark::DoNotOptimize(gfx::qt::renderFigure(m.hwin));
+    const QImage frame = gfx::qt::renderFigure(m.hwin);
+    benchmark::DoNotOptimize(frame);
+    if (first) keepFrame(frame, "zoom-1");
+    first = false;
     out = !out;
   }
 }
