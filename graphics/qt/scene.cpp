@@ -638,20 +638,23 @@ void drawText(QPainter& p, const Object& o, double figH, const QRectF* within = 
   small.setPixelSize(std::max(1, int(font.pixelSize() * 0.7)));
   const QFontMetricsF fm(font), fs(small);
   std::vector<double> widths, leads;
+  std::vector<std::vector<double>> runWidths;  // each run's advance, measured once
   double w = 0;
   for (const auto& line : layout) {
     double lw = 0, lead = 0;
     bool printed = false;
+    runWidths.emplace_back();
     for (const TexRun& r : line) {
       const QFontMetricsF& m = r.shift ? fs : fm;
       if (!printed) {
         // Leading blanks make room beside the text (for an arrow, say); they get no box.
         qsizetype b = 0;
         while (b < r.text.size() && r.text[b] == QChar(' ')) ++b;
-        lead = lw + m.horizontalAdvance(r.text.left(b));
+        lead = lw + (b > 0 ? m.horizontalAdvance(r.text.left(b)) : 0.0);
         printed = b < r.text.size();
       }
-      lw += m.horizontalAdvance(r.text);
+      runWidths.back().push_back(m.horizontalAdvance(r.text));
+      lw += runWidths.back().back();
     }
     widths.push_back(lw);
     leads.push_back(printed ? lead : lw);
@@ -711,11 +714,12 @@ void drawText(QPainter& p, const Object& o, double figH, const QRectF* within = 
   for (std::size_t li = 0; li < layout.size(); ++li) {
     double x = lineX(li);
     const double base = y0 + lineH * double(li) + fm.ascent();
-    for (const TexRun& r : layout[li]) {
+    for (std::size_t ri = 0; ri < layout[li].size(); ++ri) {
+      const TexRun& r = layout[li][ri];
       p.setFont(r.shift ? small : font);
       const double dy = r.shift < 0 ? fm.ascent() * 0.3 : r.shift > 0 ? -fm.ascent() * 0.45 : 0;
       p.drawText(QPointF(x, base + dy), r.text);
-      x += (r.shift ? fs : fm).horizontalAdvance(r.text);
+      x += runWidths[li][ri];
     }
   }
   p.restore();
