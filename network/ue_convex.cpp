@@ -619,6 +619,10 @@ CombineResult combine_solutions(const std::string& method, const Eigen::MatrixXd
                                 const CombineChecks* checks, std::vector<std::size_t>* suspects) {
   if (originFlows && originFlows->size() != static_cast<std::size_t>(H.cols()) + 1)
     throw rt::Error("Matrix dimensions must agree.");
+  if (originFlows)
+    for (const OriginFlowsPtr& f : *originFlows)
+      if (!f || f->origin.size() != originFlows->front()->origin.size())
+        throw rt::Error("Matrix dimensions must agree.");
   if (H.cols() < 1) throw rt::Error("Index exceeds matrix dimensions.");
   if (Hw && Hw->cols() != H.cols()) throw rt::Error("Matrix dimensions must agree.");
   const Eigen::Index a = Hw ? Hw->rows() : H.cols();

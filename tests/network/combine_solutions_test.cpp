@@ -310,4 +310,20 @@ TEST(CombineSolutionsTest, ANegativeWeightOfYIsAcceptedWhereEveryOriginsVolumesS
   }
 }
 
+TEST(CombineSolutionsTest, VolumesPerOriginOfOtherOriginsAreRefused) {
+  pelmora::OriginSupports supports(2, 2);
+  const auto two = perOrigin(supports, {{3, 3}, {3, 1}});
+  const std::vector<pelmora::OriginFlowsPtr> cases[] = {
+      {two, std::make_shared<pelmora::OriginFlows>(1)}, {two, nullptr}};
+  for (const auto& flows : cases) {
+    try {
+      combine_solutions("affine", cols({{6, 4}}), vec(10, 0), 4, 1, kLinear, Value(), nullptr, -1,
+                        nullptr, &flows);
+      ADD_FAILURE() << "no error";
+    } catch (const rt::Error& e) {
+      EXPECT_STREQ(e.what(), "Matrix dimensions must agree.");
+    }
+  }
+}
+
 }  // namespace
