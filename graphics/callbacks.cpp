@@ -69,6 +69,26 @@ void runCallbackProperty(Handle source, std::string_view property, const Value& 
   runCallback(source, cb, event, makeCurrent);
 }
 
+const Value& arg(const ValueList& args, std::size_t i) {
+  static const Value none;
+  return i < args.size() ? args[i] : none;
+}
+
+const Value& requiredArg(const ValueList& args, std::size_t i) {
+  if (i >= args.size()) throw rt::Error("Not enough input arguments.");
+  return args[i];
+}
+
+double numberArg(const ValueList& args, std::size_t i, double fallback) {
+  return i < args.size() && !args[i].isEmpty() ? args[i].scalarValue() : fallback;
+}
+
+Value boundCallback(std::string name, ValueList extras) {
+  ValueList cell = {rt::functionRef(std::move(name))};
+  cell.insert(cell.end(), extras.begin(), extras.end());
+  return Value::cellRow(std::move(cell));
+}
+
 rt::CommandContext currentCommandContext() {
   const auto& cbs = state().callbacks;
   return cbs.empty() ? contextFor(-1, 0) : contextFor(cbs.back().object, cbs.back().figure);
