@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
 #include "runtime/console.h"
@@ -82,13 +83,7 @@ gfx::Handle define_gui() {
   const gfx::Handle fig = gfx::figure(
       {Value("Name"), Value("Prune OD"), Value("Resize"), Value("off"), Value("NumberTitle"),
        Value("off"), Value("MenuBar"), Value("none"), Value("Units"), Value("pixels"),
-       Value("CloseRequestFcn"),
-       rt::functionRef("close_fig",
-                       [](const rt::ValueList& a, int) -> rt::ValueList {
-                         close_fig(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value());
-                         return {};
-                       }),
-       Value("Color"), color,
+       Value("CloseRequestFcn"), gfx::callback("close_fig", close_fig), Value("Color"), color,
        // Application-modal: while it waits, no other window can start a second selection.
        Value("WindowStyle"), Value("modal")});
   const Value network = rt::Globals::get("Gnetwork");
@@ -103,13 +98,7 @@ gfx::Handle define_gui() {
                              Value("String"), zoneLines(network.field("destis"))}));
   const gfx::Handle apply = gfx::uicontrol(withProps(
       C.field("PUSHPROPS"), {Value("Parent"), P, Value("String"), Value("Apply"), Value("Callback"),
-                             rt::functionRef("limitnet",
-                                             [](const rt::ValueList& a, int) -> rt::ValueList {
-                                               limitnet(a.at(0), a.at(1), a.at(2).scalarValue(),
-                                                        a.at(3).scalarValue());
-                                               return {};
-                                             },
-                                             {Value(horg), Value(hdst)})}));
+                             gfx::callback("limitnet", limitnet, {Value(horg), Value(hdst)})}));
   const gfx::Handle tdst = gfx::uicontrol(withProps(
       C.field("TEXTPROPS"), {Value("Parent"), P, Value("String"), Value("Destinations")}));
   const gfx::Handle cancel = gfx::uicontrol(

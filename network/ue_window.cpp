@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "graphics/plot.h"
 #include "graphics/waiting.h"
 #include "network/ue_convex.h"
 #include "runtime/errors.h"
-#include "runtime/registry.h"
 
 namespace pelmora {
 
@@ -65,14 +65,11 @@ class UeWindow : public gfx::Progress {
     tolvaicon(name);
     const double M = 0.05, HM = 0.1;
     const gfx::Handle fig = fig_;
-    gfx::uicontrol({"Parent", fig_, "Style", "pushbutton", "Units", "normalized", "Position",
-                    rt::Value::row({HM, M, 1 - 2 * HM, M}), "String",
-                    "End UE-assignment (use current result)", "FontWeight", "bold",
-                    "BackgroundColor", "r", "Callback",
-                    rt::functionRef("deletefig", [fig](const rt::ValueList&, int) {
-                      gfx::deleteObject(fig);
-                      return rt::ValueList{};
-                    })});
+    gfx::uicontrol(
+        {"Parent", fig_, "Style", "pushbutton", "Units", "normalized", "Position",
+         rt::Value::row({HM, M, 1 - 2 * HM, M}), "String", "End UE-assignment (use current result)",
+         "FontWeight", "bold", "BackgroundColor", "r", "Callback",
+         gfx::callback("deletefig", [fig](const rt::ValueList&) { gfx::deleteObject(fig); })});
     lower_ = makeAxes(rt::Value::row({HM, 4 * M, 1 - 2 * HM, 0.3}), "Rel. Duality gap");
     upper_ = makeAxes(rt::Value::row({HM, 0.6, 1 - 2 * HM, 0.3}), "Duality gap");
     gfx::setappdata(fig_, "hax", rt::Value::row({upper_, lower_}));

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/registry.h"
+#include "graphics/callbacks.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/layout.h"
@@ -21,13 +21,11 @@ ValueList joined(ValueList a, const ValueList& b) {
 }
 
 Value switchCallback(Handle h_uit, Handle h_aan) {
-  return rt::functionRef("switchframes",
-                         [](const ValueList& a, int) -> ValueList {
-                           // Called as f(source, event, frame to switch off, frame to switch on).
-                           switchframes(a.at(2).scalarValue(), a.at(3).scalarValue());
-                           return {};
-                         },
-                         {Value(h_uit), Value(h_aan)});
+  // Called as f(source, event, frame to switch off, frame to switch on).
+  return gfx::callback(
+      "switchframes",
+      [](const Value&, const Value&, Handle uit, Handle aan) { switchframes(uit, aan); },
+      {Value(h_uit), Value(h_aan)});
 }
 
 Handle imageButton(Handle hfig, const char* bitmap, const char* tooltip, Handle frame) {

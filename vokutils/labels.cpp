@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "graphics/callbacks.h"
 #include "runtime/registry.h"
 
 namespace pelmora {
@@ -32,27 +33,21 @@ bool isOn(const Value& v) {
 }
 
 Value showlabelRef() {
-  static const Value f = rt::functionRef("showlabel", [](const ValueList& a, int) -> ValueList {
+  static const Value f = gfx::callback("showlabel", [](const ValueList& a) {
     if (a.size() < 4) throw rt::Error("showlabel needs the object and its text");
     showlabel(a[0], a[1], a[2].scalarValue(), a[3], ValueList(a.begin() + 4, a.end()));
-    return {};
   });
   return f;
 }
 
 Value hidelabelsRef() {
-  static const Value f = rt::functionRef("hidelabels", [](const ValueList& a, int) -> ValueList {
-    hidelabels(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value(),
-               a.size() > 2 ? a[2] : Value());
-    return {};
-  });
+  static const Value f = gfx::callback("hidelabels", hidelabels);
   return f;
 }
 
 Value deletelabelRef() {
-  static const Value f = rt::functionRef("deletelabel", [](const ValueList& a, int) -> ValueList {
-    if (!a.empty()) deletelabel(a[0].scalarValue(), a.size() > 1 ? a[1] : Value());
-    return {};
+  static const Value f = gfx::callback("deletelabel", [](const ValueList& a) {
+    if (!a.empty()) deletelabel(a[0].scalarValue(), gfx::arg(a, 1));
   });
   return f;
 }
