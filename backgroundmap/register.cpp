@@ -8,26 +8,13 @@
 #include "backgroundmap/map/setup_window.h"
 #include "backgroundmap/map/topdata.h"
 #include "backgroundmap/map/topfiles.h"
+#include "graphics/callbacks.h"
 #include "runtime/registry.h"
 
 namespace pelmora {
 
-namespace {
-
 using rt::Value;
 using rt::ValueList;
-
-const Value& arg(const ValueList& a, std::size_t i) {
-  static const Value none;
-  return i < a.size() ? a[i] : none;
-}
-
-gfx::Handle handleArg(const ValueList& a, std::size_t i) {
-  const Value& v = arg(a, i);
-  return v.isEmpty() ? topwindow() : v.scalarValue();
-}
-
-}  // namespace
 
 void registerBackgroundmapFunctions() {
   // The contour editor: its entry and the command words of its callbacks ("linedit editxy;").
@@ -42,21 +29,15 @@ void registerBackgroundmapFunctions() {
     define_contour(a[0], a[1].scalarValue());
     return {};
   });
-  rt::Registry::add("load_top", -1, 0, [](const ValueList& a, int) {
-    load_top(arg(a, 0), arg(a, 1));
-    return ValueList{};
-  });
-  rt::Registry::add("save_top", -1, 1, [](const ValueList& a, int) {
-    return ValueList{Value(save_top(arg(a, 0), arg(a, 1), handleArg(a, 2)))};
-  });
-  rt::Registry::add("dxm_import", -1, 0, [](const ValueList& a, int) {
-    dxm_import(arg(a, 0), arg(a, 1));
-    return ValueList{};
-  });
-  rt::Registry::add("dxf_import", -1, 0, [](const ValueList& a, int) {
-    dxf_import(arg(a, 0), arg(a, 1));
-    return ValueList{};
-  });
+  rt::Registry::add("load_top", -1, 0, gfx::callable(load_top));
+  // save_top(source, event, window) saves the top window's map when no window is given.
+  rt::Registry::add("save_top", -1, 1, gfx::callable([](const ValueList& a) {
+                      const Value& hwin = gfx::arg(a, 2);
+                      return save_top(gfx::arg(a, 0), gfx::arg(a, 1),
+                                      hwin.isEmpty() ? topwindow() : hwin.scalarValue());
+                    }));
+  rt::Registry::add("dxm_import", -1, 0, gfx::callable(dxm_import));
+  rt::Registry::add("dxf_import", -1, 0, gfx::callable(dxf_import));
   rt::Registry::add("copy2wgb", 5, 0, [](const ValueList& a, int) {
     copy2wgb(a[0].scalarValue(), a[1], a[2].toString(), a[3].toString(), a[4].toString());
     return ValueList{};
@@ -67,10 +48,12 @@ void registerBackgroundmapFunctions() {
     const Dxf2matResult r = dxf2mat(a[0].toString(), a.size() > 1 ? a[1] : NLstrings());
     return ValueList{r.dxfdata, Value(r.ok ? 1 : 0)};
   });
-  rt::Registry::add("emptytopdata", -1, 1,
-                    [](const ValueList& a, int) { return ValueList{emptytopdata(arg(a, 0))}; });
-  rt::Registry::add("emptydisplay", -1, 1,
-                    [](const ValueList& a, int) { return ValueList{emptydisplay(arg(a, 0))}; });
+  rt::Registry::add("emptytopdata", -1, 1, [](const ValueList& a, int) {
+    return ValueList{emptytopdata(gfx::arg(a, 0))};
+  });
+  rt::Registry::add("emptydisplay", -1, 1, [](const ValueList& a, int) {
+    return ValueList{emptydisplay(gfx::arg(a, 0))};
+  });
   rt::Registry::add("emptylayer", 3, 1, [](const ValueList& a, int) {
     return ValueList{emptylayer(a[0], a[1].scalarValue(), a[2].isTrue())};
   });

@@ -6,6 +6,7 @@
 
 #include "backgroundmap/antennas/antenna_file.h"
 #include "backgroundmap/contours/linedit_panels.h"
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
 #include "network/workspace_store.h"
@@ -18,7 +19,6 @@
 
 namespace pelmora {
 
-using contour_editor::callbackRef;
 using gfx::Handle;
 using rt::Value;
 using rt::ValueList;
@@ -39,10 +39,6 @@ double antennaDirectory() {
   return 129;
 }
 
-Handle handleArg(const ValueList& a, std::size_t i) {
-  return a.at(i).isEmpty() ? 0 : a.at(i).scalarValue();
-}
-
 }  // namespace
 
 void define_antenna(const Value& C, Handle h_parent) {
@@ -59,34 +55,18 @@ void define_antenna(const Value& C, Handle h_parent) {
   const Handle hsector = gfx::uicontrol(
       withProps(C.field("LISTPROPS"),
                 {"Parent", hwin, "Max", 1, "Tag", "sectorantenna", "Callback", selectionCallback}));
-  const Handle hload = gfx::uicontrol(
-      withProps(C.field("PUSHPROPS"), {"Parent", hwin, "String", "Load", "TooltipString",
-                                       "Load antenna locations from ASCII file", "Callback",
-                                       callbackRef("antenna_load",
-                                                   [](const ValueList& a, int) -> ValueList {
-                                                     antenna_load(handleArg(a, 0), a.at(1),
-                                                                  a.at(2).scalarValue());
-                                                     return {};
-                                                   },
-                                                   {Value(hwin)})}));
-  const Handle hdel = gfx::uicontrol(
-      withProps(C.field("PUSHPROPS"), {"Parent", hwin, "String", "Delete", "TooltipString",
-                                       "Delete selected antenna locations", "Callback",
-                                       callbackRef("antenna_rem",
-                                                   [](const ValueList& a, int) -> ValueList {
-                                                     antenna_rem(handleArg(a, 0), a.at(1),
-                                                                 a.at(2).scalarValue(),
-                                                                 a.at(3).scalarValue());
-                                                     return {};
-                                                   },
-                                                   {Value(hwin), Value(hlist)})}));
+  const Handle hload = gfx::uicontrol(withProps(
+      C.field("PUSHPROPS"),
+      {"Parent", hwin, "String", "Load", "TooltipString", "Load antenna locations from ASCII file",
+       "Callback", gfx::callback("antenna_load", antenna_load, {Value(hwin)})}));
+  const Handle hdel = gfx::uicontrol(withProps(
+      C.field("PUSHPROPS"),
+      {"Parent", hwin, "String", "Delete", "TooltipString", "Delete selected antenna locations",
+       "Callback", gfx::callback("antenna_rem", antenna_rem, {Value(hwin), Value(hlist)})}));
   const Handle hshow = gfx::uicontrol(withProps(
-      C.field("CHECKPROPS"), {"Parent", hwin, "String", "Show", "Tag", "antennashow",
-                              "TooltipString", "Visualize antenna sectors", "Callback",
-                              callbackRef("antenna_show", [](const ValueList& a, int) -> ValueList {
-                                antenna_show(handleArg(a, 0), a.at(1));
-                                return {};
-                              })}));
+      C.field("CHECKPROPS"),
+      {"Parent", hwin, "String", "Show", "Tag", "antennashow", "TooltipString",
+       "Visualize antenna sectors", "Callback", gfx::callback("antenna_show", antenna_show)}));
 
   // The buttons are as wide as the widest and as high as the highest of them.
   double w = 0, h = 0;

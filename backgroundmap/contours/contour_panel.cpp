@@ -7,6 +7,7 @@
 #include "backgroundmap/contours/contour_lineprops.h"
 #include "backgroundmap/contours/linedit.h"
 #include "backgroundmap/contours/linedit_panels.h"
+#include "graphics/callbacks.h"
 #include "network/workspace_store.h"
 #include "runtime/registry.h"
 #include "vokutils/doubleframe.h"
@@ -15,7 +16,6 @@
 
 namespace pelmora {
 
-using contour_editor::callbackRef;
 using gfx::Handle;
 using rt::Value;
 using rt::ValueList;
@@ -24,10 +24,6 @@ namespace {
 
 double num(const Value& C, const char* name) {
   return C.field(name).scalarValue();
-}
-
-Handle handleArg(const ValueList& a, std::size_t i) {
-  return a.at(i).isEmpty() ? 0 : a.at(i).scalarValue();
 }
 
 Value workspace(Handle HMAINWIN) {
@@ -121,42 +117,18 @@ void define_contour(const Value& C, Handle h_parent) {
 
   const Handle hlist = gfx::uicontrol(
       withProps(C.field("LISTPROPS"), {"Parent", hwin, "Max", 1, "Tag", "listcontour", "Callback",
-                                       callbackRef("cntr_mod0",
-                                                   [](const ValueList& a, int) -> ValueList {
-                                                     cntr_mod0(handleArg(a, 0), a.at(1),
-                                                               a.at(2).scalarValue());
-                                                     return {};
-                                                   },
-                                                   {Value(hwin)})}));
+                                       gfx::callback("cntr_mod0", cntr_mod0, {Value(hwin)})}));
   auto button = [&](const char* label, const char* tip, Value callback) {
     return gfx::uicontrol(withProps(
         C.field("PUSHPROPS"),
         {"Parent", hwin, "String", label, "TooltipString", tip, "Callback", std::move(callback)}));
   };
   const Handle hadd =
-      button("Add", "Add new contour",
-             callbackRef("cntr_add",
-                         [](const ValueList& a, int) -> ValueList {
-                           cntr_add(handleArg(a, 0), a.at(1), a.at(2).scalarValue());
-                           return {};
-                         },
-                         {Value(hwin)}));
+      button("Add", "Add new contour", gfx::callback("cntr_add", cntr_add, {Value(hwin)}));
   const Handle hmod = button("Modify", "Modify contour",
-                             callbackRef("cntr_mod",
-                                         [](const ValueList& a, int) -> ValueList {
-                                           cntr_mod(handleArg(a, 0), a.at(1), a.at(2).scalarValue(),
-                                                    a.at(3).scalarValue());
-                                           return {};
-                                         },
-                                         {Value(hwin), Value(hlist)}));
+                             gfx::callback("cntr_mod", cntr_mod, {Value(hwin), Value(hlist)}));
   const Handle hrem = button("Delete", "Delete contour",
-                             callbackRef("cntr_rem",
-                                         [](const ValueList& a, int) -> ValueList {
-                                           cntr_rem(handleArg(a, 0), a.at(1), a.at(2).scalarValue(),
-                                                    a.at(3).scalarValue());
-                                           return {};
-                                         },
-                                         {Value(hwin), Value(hlist)}));
+                             gfx::callback("cntr_rem", cntr_rem, {Value(hwin), Value(hlist)}));
   const Handle hext = button("Extract", "Extract subnetwork using contour",
                              rt::functionRef("nw_extract2", {Value(hlist)}));
 

@@ -8,6 +8,7 @@
 
 #include "backgroundmap/contours/linedit_edit.h"
 #include "backgroundmap/contours/linedit_panels.h"
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
 #include "runtime/console.h"
@@ -243,10 +244,7 @@ Handle create_fig(const Value& C) {
   pos.setNumAt0(2, W);
   gfx::set(HWIN, "Position", pos);
   gfx::set(HWIN, {"Visible", "on", "ResizeFcn",
-                  callbackRef("vokresize", [](const ValueList& a, int) -> ValueList {
-                    vokresize(gfx::figureOf(a.at(0).scalarValue()));
-                    return {};
-                  })});
+                  gfx::callback("vokresize", [](Handle src) { vokresize(gfx::figureOf(src)); })});
   vokresize(HWIN);
   return HWIN;
 }

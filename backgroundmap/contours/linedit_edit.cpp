@@ -7,6 +7,7 @@
 
 #include "backgroundmap/contours/linedit.h"
 #include "backgroundmap/contours/linedit_panels.h"
+#include "graphics/callbacks.h"
 #include "runtime/console.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
@@ -95,10 +96,7 @@ void putStore(Handle HWIN, const Value& u) {
 }
 
 Value lineditshowRef() {
-  static const Value ref = callbackRef("lineditshow", [](const ValueList& a, int) -> ValueList {
-    lineditshow(a.at(0), a.size() > 1 ? a[1] : Value());
-    return {};
-  });
+  static const Value ref = gfx::callback("lineditshow", lineditshow);
   return ref;
 }
 
@@ -200,12 +198,11 @@ void movepnt(Handle HWIN) {
   const Handle editwin = handleField(ud, "editwin"), editaxes = handleField(ud, "editaxes");
   const Handle markers = handleField(ud, "markers");
   gfx::set(editwin, {"WindowButtonMotionFcn",
-                     callbackRef("moveobj",
-                                 [](const ValueList& a, int) -> ValueList {
-                                   moveobj(a.at(2).scalarValue(), a.at(3).scalarValue());
-                                   return {};
-                                 },
-                                 {Value(editaxes), Value(markers)}),
+                     gfx::callback("moveobj",
+                                   [](const Value&, const Value&, Handle hax, Handle hmark) {
+                                     moveobj(hax, hmark);
+                                   },
+                                   {Value(editaxes), Value(markers)}),
                      "WindowButtonUpFcn", "linedit endmove;"});
   const Point p = currentPoint(editaxes);
   rt::Globals::set("CURX", Value(p.x));
@@ -306,12 +303,7 @@ void setToggles(Handle HWIN, bool zoom) {
 
 Value zoomCallback(const Value& kept, Handle HWIN) {
   if (kept.isEmpty()) return Value("");
-  return callbackRef("thiszoom",
-                     [](const ValueList& a, int) -> ValueList {
-                       thiszoom(a.at(0), a.at(1), a.at(2), a.at(3).scalarValue());
-                       return {};
-                     },
-                     {kept, Value(HWIN)});
+  return gfx::callback("thiszoom", thiszoom, {kept, Value(HWIN)});
 }
 
 }  // namespace
@@ -397,21 +389,17 @@ void axesrestore(const Value& currentax) {
 // ---- callback values -------------------------------------------------------------------------
 
 Value cbSelectpnt(Handle HWIN) {
-  return callbackRef("selectpnt",
-                     [](const ValueList& a, int) -> ValueList {
-                       selectpnt(a.at(0).scalarValue(), a.at(2).scalarValue());
-                       return {};
-                     },
-                     {Value(HWIN)});
+  return gfx::callback("selectpnt",
+                       [](Handle obj, const Value&, Handle win) { selectpnt(obj, win); },
+                       {Value(HWIN)});
 }
 
 Value cbAddpoint(Handle HWIN, Handle EDITWIN, const Value& D) {
-  return callbackRef("addpoint",
-                     [](const ValueList& a, int) -> ValueList {
-                       addpoint(a.at(2).scalarValue(), a.at(3).scalarValue(), a.at(4));
-                       return {};
-                     },
-                     {Value(HWIN), Value(EDITWIN), D});
+  return gfx::callback("addpoint",
+                       [](const Value&, const Value&, Handle win, Handle editwin, const Value& D) {
+                         addpoint(win, editwin, D);
+                       },
+                       {Value(HWIN), Value(EDITWIN), D});
 }
 
 Value cbMovepnt(Handle HWIN) {
@@ -419,30 +407,21 @@ Value cbMovepnt(Handle HWIN) {
 }
 
 Value cbDrawline(Handle editaxes, Handle hpoint) {
-  return callbackRef("drawline",
-                     [](const ValueList& a, int) -> ValueList {
-                       drawline(a.at(2).scalarValue(), a.at(3).scalarValue());
-                       return {};
-                     },
-                     {Value(editaxes), Value(hpoint)});
+  return gfx::callback(
+      "drawline",
+      [](const Value&, const Value&, Handle hax, Handle hpoint) { drawline(hax, hpoint); },
+      {Value(editaxes), Value(hpoint)});
 }
 
 Value cbWithText(const char* name, void (*fn)(Handle, const Value&), Handle HWIN, const Value& D) {
-  return callbackRef(name,
-                     [fn](const ValueList& a, int) -> ValueList {
-                       fn(a.at(2).scalarValue(), a.at(3));
-                       return {};
-                     },
-                     {Value(HWIN), D});
+  return gfx::callback(name,
+                       [fn](const Value&, const Value&, Handle win, const Value& D) { fn(win, D); },
+                       {Value(HWIN), D});
 }
 
 Value cbWindow(const char* name, void (*fn)(Handle), Handle HWIN) {
-  return callbackRef(name,
-                     [fn](const ValueList& a, int) -> ValueList {
-                       fn(a.at(2).scalarValue());
-                       return {};
-                     },
-                     {Value(HWIN)});
+  return gfx::callback(name, [fn](const Value&, const Value&, Handle win) { fn(win); },
+                       {Value(HWIN)});
 }
 
 }  // namespace pelmora::contour_editor

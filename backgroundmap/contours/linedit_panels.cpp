@@ -6,6 +6,7 @@
 
 #include "backgroundmap/contours/linedit_edit.h"
 #include "backgroundmap/contours/linedit_files.h"
+#include "graphics/callbacks.h"
 #include "runtime/registry.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
@@ -60,10 +61,6 @@ Value rect(double x, double y, double w, double h) {
 }
 
 }  // namespace
-
-Value callbackRef(const char* name, rt::Callable fn, ValueList extras) {
-  return rt::functionRef(name, std::move(fn), std::move(extras));
-}
 
 std::string firstLine(Handle h) {
   const std::vector<std::string> lines = gfx::textLines(gfx::get(h, "String"));
@@ -185,22 +182,17 @@ namespace {
 
 Value fileCallback(const char* name, void (*fn)(const Value&, const Value&, Handle), const Value& C,
                    const Value& D, Handle HWIN) {
-  return callbackRef(name,
-                     [fn](const ValueList& a, int) -> ValueList {
-                       fn(a.at(2), a.at(3), a.at(4).scalarValue());
-                       return {};
-                     },
-                     {C, D, Value(HWIN)});
+  return gfx::callback(name,
+                       [fn](const Value&, const Value&, const Value& C, const Value& D,
+                            Handle win) { fn(C, D, win); },
+                       {C, D, Value(HWIN)});
 }
 
 Value undoCallback(double code) {
-  return callbackRef("vokundomenu",
-                     [](const ValueList& a, int) -> ValueList {
-                       vokundomenu(a.at(0), a.at(1), a.at(2).scalarValue(), a.at(3).toString(),
-                                   a.at(4).scalarValue());
-                       return {};
-                     },
-                     {Value(code), Value(kWinTag), Value(1)});
+  return gfx::callback("vokundomenu",
+                       [](const Value& src, const Value& evt, double code, const std::string& tag,
+                          double level) { vokundomenu(src, evt, code, tag, level); },
+                       {Value(code), Value(kWinTag), Value(1)});
 }
 
 }  // namespace
@@ -328,13 +320,10 @@ OptionColumn cr_objects(const Value& C, Handle HWIN, const Value& rows, std::siz
         C.field("TEXTPROPS"), {"Parent", HWIN, "String", rows.field("label", k),
                                "HorizontalAlignment", "right", "BackgroundColor", newcol}));
     const std::string name = rows.field("name", k).toString();
-    const Value cb =
-        callbackRef("linprops",
-                    [](const ValueList& a, int) -> ValueList {
-                      linprops(a.at(0).scalarValue(), a.at(2).scalarValue(), a.at(3).toString());
-                      return {};
-                    },
-                    {Value(HWIN), Value(name)});
+    const Value cb = gfx::callback("linprops",
+                                   [](Handle obj, const Value&, Handle win,
+                                      const std::string& field) { linprops(obj, win, field); },
+                                   {Value(HWIN), Value(name)});
     Handle hi;
     if (rows.field("type", k).toString() == "choice") {
       hi = gfx::uicontrol(withProps(C.field("POPUPPROPS"),
@@ -420,15 +409,12 @@ void define_buttons(const Value& C, const Value& D, Handle hparent, Handle hline
   const Handle happly = gfx::uicontrol(
       withProps(PUSHPROPS, {"Parent", HWIN, "String", "toepassen", "TooltipString",
                             D.field("apply"), "Callback", cbWindow("toepassen", toepassen, HWIN)}));
-  const Handle hopt =
-      gfx::uicontrol(withProps(PUSHPROPS, {"Parent", HWIN, "String", "lijnopties ^",
-                                           "TooltipString", D.field("linopt"), "Callback",
-                                           callbackRef("expandframe",
-                                                       [](const ValueList& a, int) -> ValueList {
-                                                         expandframe(a.at(2).scalarValue());
-                                                         return {};
-                                                       },
-                                                       {Value(hlineopt)})}));
+  const Handle hopt = gfx::uicontrol(withProps(
+      PUSHPROPS,
+      {"Parent", HWIN, "String", "lijnopties ^", "TooltipString", D.field("linopt"), "Callback",
+       gfx::callback("expandframe",
+                     [](const Value&, const Value&, Handle frame) { expandframe(frame); },
+                     {Value(hlineopt)})}));
   const Handle hcancel = gfx::uicontrol(
       withProps(PUSHPROPS, {"Parent", HWIN, "String", "cancel", "TooltipString", D.field("cancel"),
                             "Callback", cbWindow("cancel", cancel, HWIN)}));

@@ -53,7 +53,4 @@ void linprops(gfx::Handle obj, gfx::Handle HWIN, const std::string& name);
 // The first line of a control's text ("" when it holds none).
 std::string firstLine(gfx::Handle h);
 
-// A function reference named `name` whose target is `fn`, called as fn(source, event, extras...).
-rt::Value callbackRef(const char* name, rt::Callable fn, rt::ValueList extras = {});
-
 }  // namespace pelmora::contour_editor

@@ -5,6 +5,7 @@
 
 #include "backgroundmap/map/topdata.h"
 #include "backgroundmap/map/topfiles.h"
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
 #include "runtime/console.h"
@@ -57,40 +58,11 @@ Handle control(const Value& props, Handle hwin, ValueList more) {
   return gfx::uicontrol(withProps(props, std::move(args)));
 }
 
-Value listCallback() {
-  return callback("paint_now", [](const ValueList& a, int) -> ValueList {
-    paint_now(a.at(0), a.at(1));
-    return {};
-  });
-}
-
-Value plainCallback(const char* name, void (*fn)(const Value&, const Value&)) {
-  return callback(name, [fn](const ValueList& a, int) -> ValueList {
-    fn(a.at(0), a.at(1));
-    return {};
-  });
-}
-
-Value fieldCallback(const char* name, void (*fn)(const Value&, const Value&, const std::string&),
-                    const std::string& field) {
-  return callback(name,
-                  [fn](const ValueList& a, int) -> ValueList {
-                    fn(a.at(0), a.at(1), a.at(2).toString());
-                    return {};
-                  },
-                  {Value(field)});
-}
-
 // ---- toolbar --------------------------------------------------------------------------------
 
 Value undoCallback(double code) {
-  return callback("vokundomenu",
-                  [](const ValueList& a, int) -> ValueList {
-                    vokundomenu(a.at(0), a.at(1), a.at(2).scalarValue(), a.at(3).toString(),
-                                a.at(4).scalarValue(), a.at(5).toString());
-                    return {};
-                  },
-                  {Value(code), Value(kWinTag), Value(1), Value("undodata")});
+  return gfx::callback("vokundomenu", vokundomenu,
+                       {Value(code), Value(kWinTag), Value(1), Value("undodata")});
 }
 
 void define_toolbar(const Value& C, const Value& D, Handle hparent) {
@@ -99,17 +71,8 @@ void define_toolbar(const Value& C, const Value& D, Handle hparent) {
   const Handle htool = vokcreateframe(
       hparent, {"rank", 1, "pixelsize", edgePair(0, B + 3), "normsize", edgePair(1, 0), "minmarges",
                 margins(2, 0, 2, 0), "exitbutton", 0, "patchprops", vokpatchprops()});
-  const Value saveCb = callback("save_top",
-                                [](const ValueList& a, int) -> ValueList {
-                                  return {Value(save_top(a.at(0), a.at(1), a.at(2).scalarValue()))};
-                                },
-                                {Value(HWIN)});
-  const Value exitCb = callback("saveexit",
-                                [](const ValueList& a, int) -> ValueList {
-                                  saveexit(a.at(0), a.at(1), a.at(2).scalarValue());
-                                  return {};
-                                },
-                                {Value(HWIN)});
+  const Value saveCb = gfx::callback("save_top", save_top, {Value(HWIN)});
+  const Value exitCb = gfx::callback("saveexit", saveexit, {Value(HWIN)});
   struct Button {
     double x, nx;
     const char* image;
@@ -117,7 +80,7 @@ void define_toolbar(const Value& C, const Value& D, Handle hparent) {
     Value cb;
   };
   const Button buttons[] = {
-      {3, 0, "sopen.bmp", D.field("open"), plainCallback("load_top", load_top)},
+      {3, 0, "sopen.bmp", D.field("open"), gfx::callback("load_top", load_top)},
       {3 + B, 0, "ssave.bmp", D.field("save"), saveCb},
       {13 + 2 * B, 0, "prevpage.bmp", Value("Undo  laatste teken actie"), undoCallback(1)},
       {13 + 3 * B, 0, "prevnextpage.bmp", Value("Undo of redo meerdere teken acties"),
@@ -148,7 +111,7 @@ Handle headedList(const Value& C, const Value& D, Handle hcell) {
   const Handle hlist =
       control(C.field("LISTPROPS"), HWIN,
               {"String", "AAAAAAAAAAAAAAAAAAA", "TooltipString", D.field("disp_toolt"), "Max", 1,
-               "Min", 0, "Callback", listCallback()});
+               "Min", 0, "Callback", gfx::callback("paint_now", paint_now)});
   const Size s = natural(hlist);
   voklinkobj(hhead, hcell, {"row", 1, "col", 1});
   voklinkobj(hlist, hcell, {"row", 2, "col", 1, "pixelpos", rect(0, 0, s.w, 5 * s.h)});
@@ -167,10 +130,10 @@ Value define_display2(const Value& C, const Value& D, Handle hframe, Value hand)
   const Handle hcell = cell(hframe, 2, nanpair(), margins(0, 0, 0, 20));
   const Handle hadd = control(C.field("PUSHPROPS"), HWIN,
                               {"String", D.field("add"), "TooltipString", D.field("addtoolt"),
-                               "Callback", plainCallback("add_display", add_display)});
+                               "Callback", gfx::callback("add_display", add_display)});
   const Handle hrem = control(C.field("PUSHPROPS"), HWIN,
                               {"String", D.field("rem"), "TooltipString", D.field("remtoolt"),
-                               "Callback", plainCallback("rem_display", rem_display)});
+                               "Callback", gfx::callback("rem_display", rem_display)});
   voklinkobj(hadd, hcell, {"row", 1, "col", 1});
   voklinkobj(hrem, hcell, {"row", 2, "col", 1});
   vokarrange(hcell, {"HMARGE", 3});
@@ -198,7 +161,7 @@ Value define_layerlist1(const Value& C, const Value& D, Handle hframe, Value han
              {"normpos", Value::row({0, 1, 0, 0}), "pixelpos", rect(L, -st.h - T, st.w, st.h)});
   const Handle hfield = control(C.field("EDITPROPS"), HWIN,
                                 {"String", "AAAaaaaaaa", "HorizontalAlignment", "left", "Callback",
-                                 fieldCallback("upd_display", upd_display, "label")});
+                                 gfx::callback("upd_display", upd_display, {Value("label")})});
   gfx::setappdata(hfield, "opt", Value::record({{"type", Value("str")}, {"required", Value(1)}}));
   const Size sf = natural(hfield);
   const double x0 = L + st.w + 5;
@@ -225,9 +188,10 @@ Value define_layerlist2B(const Value& C, const Value& D, Handle hframe, Value ha
   const Handle hcell = cell(hframe, 2, edgePair(0, 0), margins(0, 0, 0, 10));
   const Handle hreach = control(C.field("TEXTPROPS"), HWIN,
                                 {"String", D.field("reach"), "HorizontalAlignment", "right"});
-  const Handle harea = control(C.field("EDITPROPS"), HWIN,
-                               {"String", "--n.v.t.--", "TooltipString", D.field("reachtoolt"),
-                                "Callback", fieldCallback("upd_display", upd_display, "area")});
+  const Handle harea =
+      control(C.field("EDITPROPS"), HWIN,
+              {"String", "--n.v.t.--", "TooltipString", D.field("reachtoolt"), "Callback",
+               gfx::callback("upd_display", upd_display, {Value("area")})});
   gfx::setappdata(harea, "opt", Value::record({{"type", Value("int")}, {"minimum", Value(0)}}));
   const Handle hunit = control(C.field("TEXTPROPS"), HWIN, {"String", "km2"});
   const Size a = natural(hreach), b = natural(harea), c = natural(hunit);
@@ -243,10 +207,10 @@ Value define_layerlist2B(const Value& C, const Value& D, Handle hframe, Value ha
   const double W = x + c.w + R;
   const Value buttons[][3] = {
       {D.field("Lyr_add_dxf"), D.field("Lyr_addtoolt_dxf"),
-       plainCallback("dxf_import", dxf_import)},
+       gfx::callback("dxf_import", dxf_import)},
       {D.field("Lyr_add_dxm"), D.field("Lyr_addtoolt_dxm"),
-       plainCallback("dxm_import", dxm_import)},
-      {D.field("Lyr_rem"), D.field("Lyr_remtoolt"), plainCallback("rem_layer", rem_layer)},
+       gfx::callback("dxm_import", dxm_import)},
+      {D.field("Lyr_rem"), D.field("Lyr_remtoolt"), gfx::callback("rem_layer", rem_layer)},
   };
   for (const auto& bt : buttons) {
     const Handle hb = control(C.field("PUSHPROPS"), HWIN,
@@ -353,10 +317,6 @@ void writeTop(const std::string& f, const Value& ud) {
 
 // ---- shared helpers -------------------------------------------------------------------------
 
-Value callback(const char* name, rt::Callable fn, ValueList extras) {
-  return rt::functionRef(name, std::move(fn), std::move(extras));
-}
-
 Size natural(Handle h) {
   const Value p = getuicpos_entry(h);
   return {p.numAt0(2), p.numAt0(3)};
@@ -380,38 +340,32 @@ Handle openWindow(const std::string& fname) {
   const Value topdata = readConfiguration(fname);
   const Value C = cnst();
   const Value D = NLstrings();
-  const Handle HWIN = gfx::figure({"Tag",
-                                   kWinTag,
-                                   "Units",
-                                   "normalized",
-                                   "Position",
-                                   Value::row({0.1, 0.1, 0.8, 0.8}),
-                                   "MenuBar",
-                                   "none",
-                                   "Name",
-                                   D.field("name"),
-                                   "NumberTitle",
-                                   "off",
-                                   "PaperPositionMode",
-                                   "auto",
-                                   "Color",
-                                   C.field("FRAMECOLOR"),
-                                   "Visible",
-                                   "off",
-                                   "ResizeFcn",
-                                   callback("vokresize",
-                                            [](const ValueList& a, int) -> ValueList {
-                                              vokresize(gfx::figureOf(a.at(0).scalarValue()));
-                                              return {};
-                                            }),
-                                   "CloseRequestFcn",
-                                   plainCallback("dxfview_close", dxfview_close)});
+  const Handle HWIN =
+      gfx::figure({"Tag",
+                   kWinTag,
+                   "Units",
+                   "normalized",
+                   "Position",
+                   Value::row({0.1, 0.1, 0.8, 0.8}),
+                   "MenuBar",
+                   "none",
+                   "Name",
+                   D.field("name"),
+                   "NumberTitle",
+                   "off",
+                   "PaperPositionMode",
+                   "auto",
+                   "Color",
+                   C.field("FRAMECOLOR"),
+                   "Visible",
+                   "off",
+                   "ResizeFcn",
+                   gfx::callback("vokresize", [](Handle src) { vokresize(gfx::figureOf(src)); }),
+                   "CloseRequestFcn",
+                   gfx::callback("dxfview_close", dxfview_close)});
   try {
     gfx::set(HWIN, "Units", "pixels");
-    const Value show = callback("paint_all", [](const ValueList& a, int) -> ValueList {
-      paint_all(a.at(0));
-      return {};
-    });
+    const Value show = gfx::callback("paint_all", [](const Value& ud) { paint_all(ud); });
     gfx::setappdata(HWIN, "undodata",
                     vokundoobj(Value::record({{"topdata", topdata}}), {"displayfunction", show}));
     const Handle hmain =

@@ -62,7 +62,6 @@ void dxfview_close(const rt::Value& obj, const rt::Value& evt);
 void saveexit(const rt::Value& src, const rt::Value& evt, gfx::Handle HWIN);
 
 // Helpers shared by the window's sources.
-rt::Value callback(const char* name, rt::Callable fn, rt::ValueList extras = {});
 // Natural [width height] of a control; a popup menu by its widest entry on one line.
 struct Size {
   double w, h;

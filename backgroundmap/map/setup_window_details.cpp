@@ -9,6 +9,7 @@
 #include "backgroundmap/map/setup_window.h"
 #include "backgroundmap/map/topdata.h"
 #include "backgroundmap/map/topfiles.h"
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "vokutils/arrange.h"
 #include "vokutils/frames.h"
@@ -65,16 +66,6 @@ Handle textControl(const Value& C, Handle hwin, const Value& str, const char* al
       C.field("TEXTPROPS"), {"Parent", Value(hwin), "String", str, "HorizontalAlignment", align}));
 }
 
-Value fieldCallback(const char* name, void (*fn)(const Value&, const Value&, const std::string&),
-                    const std::string& field) {
-  return callback(name,
-                  [fn](const ValueList& a, int) -> ValueList {
-                    fn(a.at(0), a.at(1), a.at(2).toString());
-                    return {};
-                  },
-                  {Value(field)});
-}
-
 // Links a control by grid cell; a popup by the size of its widest entry.
 void linkCell(Handle h, Handle hframe, double row, double col, ValueList more = {}) {
   ValueList args{"row", Value(row), "col", Value(col)};
@@ -93,12 +84,12 @@ Value define_details1(const Value& C, const Value& D, Handle hframe, Value hand)
   const Handle hlabel = gfx::uicontrol(
       withProps(C.field("EDITPROPS"),
                 {"Parent", Value(HWIN), "String", std::string(40, 'a'), "HorizontalAlignment",
-                 "left", "Callback", fieldCallback("upd_layer", upd_layer, "label")}));
+                 "left", "Callback", gfx::callback("upd_layer", upd_layer, {Value("label")})}));
   gfx::setappdata(hlabel, "opt", Value::record({{"type", Value("str")}}));
   const Handle hlevel = gfx::uicontrol(withProps(
-      C.field("EDITPROPS"),
-      {"Parent", Value(HWIN), "String", std::string(9, 'a'), "TooltipString", D.field("leveltoolt"),
-       "HorizontalAlignment", "left", "Callback", fieldCallback("upd_layer", upd_layer, "z")}));
+      C.field("EDITPROPS"), {"Parent", Value(HWIN), "String", std::string(9, 'a'), "TooltipString",
+                             D.field("leveltoolt"), "HorizontalAlignment", "left", "Callback",
+                             gfx::callback("upd_layer", upd_layer, {Value("z")})}));
   gfx::setappdata(hlevel, "opt",
                   Value::record({{"type", Value("double")}, {"required", Value(1)}}));
   linkCell(textControl(C, HWIN, D.field("label"), "right"), hf, 1, 1);
@@ -160,14 +151,12 @@ Editors cr_objects(const Value& C, const Value& objopt, Handle HWIN) {
       h = gfx::uicontrol(withProps(C.field("POPUPPROPS"), {"Parent", Value(HWIN), "String",
                                                            objopt.field("opt", k), "Value", 1}));
       if (type == "color") {
-        const Value pick = callback("selectcolor", [](const ValueList& a, int) -> ValueList {
-          return selectcolor(a.at(0).scalarValue(), a.at(1), a.at(2).toString());
-        });
+        const Value pick = gfx::callback("selectcolor", selectcolor);
         gfx::setappdata(h, "opt",
                         Value::record({{"specialcase", Value::cellRow({pick, Value("other")})}}));
       }
     }
-    gfx::set(h, "Callback", fieldCallback("upd_patchprop", upd_patchprop, name));
+    gfx::set(h, "Callback", gfx::callback("upd_patchprop", upd_patchprop, {Value(name)}));
     e.editors.push_back(h);
   }
   return e;
