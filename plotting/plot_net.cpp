@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "graphics/colormaps.h"
 #include "graphics/object.h"
 #include "network/checknet.h"
@@ -97,14 +98,12 @@ Handle installnetw(const Value& options) {
         {Value("Tag"), Value(it.tag), Value("Accelerator"), Value(it.accelerator), Value("Checked"),
          Value(it.checked ? "on" : "off"), Value("Callback"), Value("redisplay")});
   }
-  uimenu(sub, "Invert background",
-         {Value("Checked"), Value("off"), Value("Callback"),
-          Value::cellRow({rt::functionRef("invertbg",
-                                          [](const ValueList& a, int) -> ValueList {
-                                            invertbg(a.at(0).scalarValue(), a.at(2).scalarValue());
-                                            return {};
-                                          }),
-                          Value(ax)})});
+  uimenu(
+      sub, "Invert background",
+      {Value("Checked"), Value("off"), Value("Callback"),
+       Value::cellRow({gfx::callback("invertbg", [](Handle item, const Value&,
+                                                    Handle plotaxes) { invertbg(item, plotaxes); }),
+                       Value(ax)})});
   rec.setField("PLOTAX", Value(ax));
   gfx::set(menu, "UserData", rec);
   return menu;

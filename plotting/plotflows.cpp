@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "plotting/plot_net.h"
 #include "runtime/format.h"
@@ -24,13 +25,11 @@ Value colourRow(const Value& colours, std::size_t r) {
 }
 
 Value deleteRef(Handle submenu) {
-  return Value::cellRow({rt::functionRef("deleteobj",
-                                         [](const ValueList& a, int) -> ValueList {
-                                           if (a.size() > 2 && a[2].numel() == 1 &&
-                                               gfx::ishandle(a[2].scalarValue()))
-                                             gfx::deleteObject(a[2].scalarValue());
-                                           return {};
-                                         }),
+  return Value::cellRow({gfx::callback("deleteobj",
+                                       [](const Value&, const Value&, const Value& h) {
+                                         if (h.numel() == 1 && gfx::ishandle(h.scalarValue()))
+                                           gfx::deleteObject(h.scalarValue());
+                                       }),
                          Value(submenu)});
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
@@ -89,28 +90,20 @@ gfx::Handle dialogOf(const Value& obj) {
   return hs.front();
 }
 
-Value cb(const char* name, std::function<void(const ValueList&)> fn, ValueList extras = {}) {
-  return rt::functionRef(
-      name,
-      [fn](const ValueList& a, int) -> ValueList {
-        fn(a);
-        return {};
-      },
-      std::move(extras));
-}
-
 Value updateCb(const char* field) {
-  return cb("print2file/update_db",
-            [](const ValueList& a) {
-              update_db(a.at(0), a.at(2).toString(), a.size() > 3 ? &a[3] : nullptr);
-            },
-            {Value(field)});
+  return gfx::callback("print2file/update_db",
+                       [](const ValueList& a) {
+                         update_db(gfx::arg(a, 0), gfx::requiredArg(a, 2).toString(),
+                                   a.size() > 3 ? &a[3] : nullptr);
+                       },
+                       {Value(field)});
 }
 
 Value updateCb(const char* field, double val) {
-  return cb("print2file/update_db",
-            [](const ValueList& a) { update_db(a.at(0), a.at(2).toString(), &a.at(3)); },
-            {Value(field), Value(val)});
+  return gfx::callback("print2file/update_db",
+                       [](const Value& obj, const Value&, const std::string& field,
+                          const Value& val) { update_db(obj, field, &val); },
+                       {Value(field), Value(val)});
 }
 
 Value titled(gfx::Handle parent, const Value& C, const char* title, double rank,
@@ -302,29 +295,30 @@ gfx::Handle printedFigure(const ValueList& args) {
 // ---- building: the window, its frames and controls ---------------------------------------------
 
 gfx::Handle buildWindow(const Value& C, gfx::Handle hfig) {
-  return gfx::figure(
-      {Value("Tag"),
-       Value(kTag),
-       Value("Name"),
-       Value("Print menu"),
-       Value("Units"),
-       Value("pixels"),
-       Value("Resize"),
-       Value("off"),
-       Value("WindowStyle"),
-       Value("modal"),
-       Value("MenuBar"),
-       Value("none"),
-       Value("NumberTitle"),
-       Value("off"),
-       Value("Color"),
-       C.field("FRAMECOLOR"),
-       Value("PaperPositionMode"),
-       Value("auto"),
-       Value("DeleteFcn"),
-       cb("print2file/print2file_exit",
-          [](const ValueList& a) { print2file_exit(a.at(0), a.at(2).scalarValue()); },
-          {Value(hfig)})});
+  return gfx::figure({Value("Tag"),
+                      Value(kTag),
+                      Value("Name"),
+                      Value("Print menu"),
+                      Value("Units"),
+                      Value("pixels"),
+                      Value("Resize"),
+                      Value("off"),
+                      Value("WindowStyle"),
+                      Value("modal"),
+                      Value("MenuBar"),
+                      Value("none"),
+                      Value("NumberTitle"),
+                      Value("off"),
+                      Value("Color"),
+                      C.field("FRAMECOLOR"),
+                      Value("PaperPositionMode"),
+                      Value("auto"),
+                      Value("DeleteFcn"),
+                      gfx::callback("print2file/print2file_exit",
+                                    [](const Value& obj, const Value&, gfx::Handle fig) {
+                                      print2file_exit(obj, fig);
+                                    },
+                                    {Value(hfig)})});
 }
 
 // The mode radio buttons ("Bewerking").
@@ -373,9 +367,11 @@ void buildOptionsFrame(gfx::Handle fig, const Value& C, gfx::Handle top, Handles
       control(fig, C.field("EDITPROPS"),
               {Value("String"), Value("1200"), Value("HorizontalAlignment"), Value("left"),
                Value("TooltipString"), Value("Resolutie in Dots per inch "), Value("Callback"),
-               cb("print2file/update_parse",
-                  [](const ValueList& a) { update_parse(a.at(0), a.at(2).toString()); },
-                  {Value("resolutie")})});
+               gfx::callback("print2file/update_parse",
+                             [](const Value& obj, const Value&, const std::string& field) {
+                               update_parse(obj, field);
+                             },
+                             {Value("resolutie")})});
   gfx::setappdata(hres, "opt",
                   Value::record({{"type", Value("int")},
                                  {"minimum", Value(0)},
@@ -419,11 +415,10 @@ void buildCopyFrame(gfx::Handle fig, const Value& C, gfx::Handle main_frame, gfx
     const gfx::Handle b =
         control(fig, push,
                 {Value("String"), Value(copies[k].label), Value("Callback"),
-                 cb("print2file/copyclip",
-                    [](const ValueList& a) {
-                      copyclip(a.at(0), a.at(2).toString(), a.at(3).scalarValue());
-                    },
-                    {Value(copies[k].device), Value(hfig)})});
+                 gfx::callback("print2file/copyclip",
+                               [](const Value& obj, const Value&, const std::string& device,
+                                  gfx::Handle fig) { copyclip(obj, device, fig); },
+                               {Value(copies[k].device), Value(hfig)})});
     const double h = getuicpos(b).numAt0(3);
     link(b, clinner, 1, k + 1, {Value("pixelpos"), Value::row({0, 0, 0, h + 17})});
   }
@@ -515,12 +510,12 @@ void buildButtons(gfx::Handle fig, const Value& C, gfx::Handle main_frame, Handl
        {Value("pixelpos"), Value::row({0, 0, 0, getuicpos(bcancel).numAt0(3) + 7})});
   link(control(fig, push,
                {Value("String"), Value("Herstel default instellingen"), Value("Callback"),
-                cb("print2file/reset_db", [](const ValueList& a) { reset_db(a.at(0)); })}),
+                gfx::callback("print2file/reset_db", [](const Value& obj) { reset_db(obj); })}),
        binner, 1, 2);
   const gfx::Handle printbut =
       control(fig, push,
               {Value("String"), Value("Print to file"), Value("Callback"),
-               cb("print2file/print_cmd", [](const ValueList& a) { print_cmd(a.at(0)); })});
+               gfx::callback("print2file/print_cmd", [](const Value& obj) { print_cmd(obj); })});
   link(printbut, binner, 1, 3);
   vokarrange(binner, {Value("HEQUAL"), Value(1)});
   hand.emplace_back("printbut", Value(printbut));
@@ -550,7 +545,8 @@ Handles buildControls(gfx::Handle fig, const Value& C, gfx::Handle hfig) {
 // and the figure the dialog prints.
 void bindSettings(gfx::Handle fig, const Value& C, gfx::Handle hfig) {
   const Settings s = initopt(C);
-  const Value paint = cb("print2file/paint_all", [](const ValueList& a) { paint_all(a.at(0)); });
+  const Value paint =
+      gfx::callback("print2file/paint_all", [](const Value& data) { paint_all(data); });
   gfx::setappdata(fig, "undodata",
                   vokundoobj(Value::record({{"opt", s.opt}}), {Value("displayfunction"), paint}));
   gfx::setappdata(fig, "printwindow", Value(hfig));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "graphics/geometry.h"
 #include "graphics/object.h"
 #include "plotting/zoomtool_detail.h"
@@ -213,16 +214,6 @@ void zoomOut(Handle ax, double f) {
   exitaction(e);
 }
 
-Value menuRef(const char* name, std::function<void(const ValueList&)> fn, ValueList extras) {
-  return rt::functionRef(
-      name,
-      [fn = std::move(fn)](const ValueList& a, int) -> ValueList {
-        fn(a);
-        return {};
-      },
-      std::move(extras));
-}
-
 void dump(Handle ax);
 
 void keep(Handle ax) {
@@ -231,10 +222,11 @@ void keep(Handle ax) {
   const double wnr = e.zm.field("wnr").scalarValue();
   std::vector<double> extra;
   if (wnr == 1) {
-    const Handle d = gfx::uimenu(
-        {Value("Parent"), Value(menu), Value("Label"), Value("Dump"), Value("Separator"),
-         Value("on"), Value("Callback"),
-         menuRef("zoomtool_7", [](const ValueList& a) { dump(axesArg(a, 2)); }, {Value(ax)})});
+    const Handle d =
+        gfx::uimenu({Value("Parent"), Value(menu), Value("Label"), Value("Dump"),
+                     Value("Separator"), Value("on"), Value("Callback"),
+                     gfx::callback("zoomtool_7", [](const ValueList& a) { dump(axesArg(a, 2)); },
+                                   {Value(ax)})});
     extra.push_back(d);
   } else {
     extra = e.zm.field("xtrmenu").toDoubles();
@@ -243,9 +235,11 @@ void keep(Handle ax) {
   const Handle k =
       gfx::uimenu({Value("Parent"), Value(menu), Value("Label"),
                    Value("Keep(" + rt::num2str(Value(wnr)).toString() + ")"), Value("Callback"),
-                   menuRef("zoomtool_11",
-                           [](const ValueList& a) { setLimits(axesArg(a, 2), a.at(3), a.at(4)); },
-                           {Value(ax), xl, yl})});
+                   gfx::callback("zoomtool_11",
+                                 [](const ValueList& a) {
+                                   setLimits(axesArg(a, 2), gfx::arg(a, 3), gfx::arg(a, 4));
+                                 },
+                                 {Value(ax), xl, yl})});
   extra.push_back(k);
   e.zm.setField("xtrmenu", Value::row(extra));
   e.zm.setField("wnr", Value(wnr + 1));
@@ -282,7 +276,7 @@ void xmovie(Handle ax) {
 }
 
 void execCallbackRef(const ValueList& a) {
-  const Value src = a.size() > 0 ? a[0] : Value(), evt = a.size() > 1 ? a[1] : Value();
+  const Value &src = gfx::arg(a, 0), &evt = gfx::arg(a, 1);
   if (a.size() > 2) runCommand(a[2], src, evt);
   if (a.size() > 3) runCommand(a[3], src, evt);
 }
@@ -315,10 +309,11 @@ Value install(const Value& zoomopt) {
 
   uninstallzoom(ax);
 
-  gfx::set(ax, "DeleteFcn",
-           Value::cellRow({menuRef("uninstallzoom",
-                                   [](const ValueList& a) { uninstallzoom(axesArg(a, 2)); }, {}),
-                           Value(ax)}));
+  gfx::set(
+      ax, "DeleteFcn",
+      Value::cellRow({gfx::callback("uninstallzoom",
+                                    [](const ValueList& a) { uninstallzoom(axesArg(a, 2)); }, {}),
+                      Value(ax)}));
   gfx::set(ax, "Interruptible", Value("on"));
   gfx::set(fig, "Interruptible", Value("on"));
   const Value history = limitsRow(ax);
@@ -328,7 +323,7 @@ Value install(const Value& zoomopt) {
 
   const bool window = opt.field("parent").isChar() && opt.field("parent").toString() == "window";
   const Value mouse = Value::cellRow(
-      {menuRef("zoom_mouse", [](const ValueList& a) { zoom_mouse(axesArg(a, 2)); }, {}),
+      {gfx::callback("zoom_mouse", [](const ValueList& a) { zoom_mouse(axesArg(a, 2)); }, {}),
        Value(ax)});
   gfx::set(window ? fig : ax, window ? "WindowButtonDownFcn" : "ButtonDownFcn", mouse);
 
@@ -356,7 +351,7 @@ Value install(const Value& zoomopt) {
   for (const Item& it : items)
     gfx::uimenu({Value("Parent"), Value(menu), Value("Label"), Value(it.label), Value("Separator"),
                  Value(it.separator ? "on" : "off"), Value("Callback"),
-                 menuRef(it.name, it.op, {Value(ax)})});
+                 gfx::callback(it.name, it.op, {Value(ax)})});
 
   // A shift command "on" asks for the x-range item instead of naming a command to run.
   Value move = given(opt, "move") ? opt.field("move") : Value("");
@@ -371,7 +366,7 @@ Value install(const Value& zoomopt) {
     scale = opt.field("scale");
     const Value old = gfx::get(fig, "ResizeFcn");
     gfx::set(fig, "ResizeFcn",
-             Value::cellRow({menuRef("exec_callback", execCallbackRef, {}), old, scale}));
+             Value::cellRow({gfx::callback("exec_callback", execCallbackRef, {}), old, scale}));
   }
 
   const Value zm =

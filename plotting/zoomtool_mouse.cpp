@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "graphics/callbacks.h"
 #include "graphics/drag.h"
 #include "graphics/geometry.h"
 #include "graphics/object.h"
@@ -107,29 +108,23 @@ double pixelAspect(Handle ax) {
   return r.h / r.w;
 }
 
-void semiRbrectMove(const ValueList& a) {
-  drawBoxLines(a.at(4).scalarValue(), a.at(2).numAt0(0), a.at(2).numAt0(1), a.at(3).scalarValue(),
-               a.at(5).scalarValue(), a.at(6).scalarValue());
+// The motion callback while the box is dragged: f(source, event, start point, aspect, axes,
+// line 1, line 2).
+void semiRbrectMove(const Value&, const Value&, const Value& start, double ratio, Handle ax,
+                    Handle l1, Handle l2) {
+  drawBoxLines(ax, start.numAt0(0), start.numAt0(1), ratio, l1, l2);
 }
 
-void semiRbrectUp(const ValueList& a) {
-  const Handle l1 = a.at(4).scalarValue(), l2 = a.at(5).scalarValue();
+// The release callback: puts back the figure's motion and release callbacks and deletes the
+// box's lines.
+void semiRbrectUp(const Value&, const Value&, const Value& motion, const Value& up, Handle l1,
+                  Handle l2) {
   const Handle fig = gfx::ishandle(l2) ? gfx::figureOf(l2) : gfx::currentFigure();
   if (gfx::ishandle(fig)) {
-    gfx::set(fig, "WindowButtonMotionFcn", a.at(2));
-    gfx::set(fig, "WindowButtonUpFcn", a.at(3));
+    gfx::set(fig, "WindowButtonMotionFcn", motion);
+    gfx::set(fig, "WindowButtonUpFcn", up);
   }
   gfx::deleteObjects(Value::row({l1, l2}));
-}
-
-Value ref(const char* name, void (*fn)(const ValueList&), ValueList extras) {
-  return rt::functionRef(
-      name,
-      [fn](const ValueList& a, int) -> ValueList {
-        fn(a);
-        return {};
-      },
-      std::move(extras));
 }
 
 // The fixed-aspect box: the dragged rectangle and the box of the axes' pixel aspect around it;
@@ -152,10 +147,10 @@ ZoomBox faZoom(Handle ax, double x1, double y1, const Value& colour) {
   const Value motion = gfx::get(fig, "WindowButtonMotionFcn");
   const Value up = gfx::get(fig, "WindowButtonUpFcn");
   gfx::set(fig, "WindowButtonMotionFcn",
-           ref("semi_rbrect_move", semiRbrectMove,
-               {Value::row({x1, y1}), Value(ratio), Value(ax), Value(l1), Value(l2)}));
+           gfx::callback("semi_rbrect_move", semiRbrectMove,
+                         {Value::row({x1, y1}), Value(ratio), Value(ax), Value(l1), Value(l2)}));
   gfx::set(fig, "WindowButtonUpFcn",
-           ref("semi_rbrect_up", semiRbrectUp, {motion, up, Value(l1), Value(l2)}));
+           gfx::callback("semi_rbrect_up", semiRbrectUp, {motion, up, Value(l1), Value(l2)}));
   gfx::waitfor(l2);
   if (!gfx::ishandle(ax)) throw rt::Error("zoomtool: the zoomed axes was deleted");
   const Point t = axesPoint(ax);

@@ -39,40 +39,29 @@ gfx::Handle findWindow() {
   return hs.empty() ? 0 : hs.front();
 }
 
-rt::Value ref(const char* name, rt::Callable fn, rt::ValueList extras = {}) {
-  return rt::functionRef(name, std::move(fn), std::move(extras));
-}
-
 // Callbacks are called f(source, event, extras...).
-rt::ValueList enditer(const rt::ValueList& a, int) {
-  gfx::deleteObjects(a.at(2));
-  return {};
+void enditer(const rt::Value&, const rt::Value&, const rt::Value& fig) {
+  gfx::deleteObjects(fig);
 }
 
-rt::ValueList hidelabels(const rt::ValueList& a, int) {
-  gfx::deleteObjects(a.at(2));
-  return {};
+void hidelabels(const rt::Value&, const rt::Value&, const rt::Value& label) {
+  gfx::deleteObjects(label);
 }
 
-rt::ValueList deletelabel(const rt::ValueList& a, int) {
-  gfx::Handle h = a.at(0).scalarValue();
+void deletelabel(gfx::Handle h) {
   if (gfx::ishandle(h) && gfx::isappdata(h, "labelhandle")) {
     rt::Value labels = gfx::getappdata(h, "labelhandle");
     for (std::size_t i = 0; i < labels.numel(); ++i)
       if (gfx::ishandle(labels.numAt0(i))) gfx::deleteObject(labels.numAt0(i));
   }
-  return {};
 }
 
-rt::ValueList pickflow(const rt::ValueList& a, int) {
-  const gfx::Handle obj = a.at(0).scalarValue();
-  const rt::Value& lnks = a.at(2);
-  const rt::Value& lnksOrig = a.at(3);
-  const rt::Value& tt = a.at(4);
+void pickflow(gfx::Handle obj, const rt::Value&, const rt::Value& lnks, const rt::Value& lnksOrig,
+              const rt::Value& tt) {
   const std::vector<double> xd = gfx::get(obj, "XData").toDoubles();
   const std::vector<double> yd = gfx::get(obj, "YData").toDoubles();
   const auto index = static_cast<std::size_t>(getclicked(obj));
-  if (index == 0) return {};
+  if (index == 0) return;
   std::vector<std::string> rows{
       rt::format("IDS:   Link %5d Anode %5d Bnode %5d Cost %.2f", lnksOrig(index, LNKID),
                  lnksOrig(index, LNKFROM), lnksOrig(index, LNKTO), tt(index)),
@@ -88,10 +77,9 @@ rt::ValueList pickflow(const rt::ValueList& a, int) {
                  rt::Value::row({xd[index - 1], yd[index - 1]}), "String", block, "Tag", "XYSHOW",
                  "FontName", "courier", "LineStyle", "-", "VerticalAlignment", "top"});
   gfx::set(label, "EdgeColor", gfx::get(label, "Color"));
-  gfx::set(label, "ButtonDownFcn", ref("hidelabels", hidelabels, {label}));
+  gfx::set(label, "ButtonDownFcn", gfx::callback("hidelabels", hidelabels, {label}));
   gfx::setappdata(obj, "labelhandle", label);
-  gfx::set(obj, "DeleteFcn", ref("deletelabel", deletelabel));
-  return {};
+  gfx::set(obj, "DeleteFcn", gfx::callback("deletelabel", deletelabel));
 }
 
 }  // namespace
@@ -106,7 +94,7 @@ void initfig(double button) {
     gfx::uicontrol({"Parent", fig, "Style", "pushbutton", "Units", "normalized", "Position",
                     rt::Value::row({HM, M, 1 - 2 * HM, M}), "String",
                     "End calibration (use current result)", "FontWeight", "bold", "BackgroundColor",
-                    "r", "Callback", ref("enditer", enditer, {fig})});
+                    "r", "Callback", gfx::callback("enditer", enditer, {fig})});
   }
   const double CURH = 4 * M;
   gfx::Handle ax = gfx::axes({"Parent", fig, "Units", "normalized", "Position",
@@ -127,7 +115,7 @@ void plotfig(const rt::Value& flws, const rt::Value& ue_volumes, double /*N*/,
   gfx::Handle ax = gfx::get(fig, "CurrentAxes").scalarValue();
   auto lines = gfx::plot({ax, ue_volumes, flws, "rx"});
   gfx::Handle h = lines.at(0);
-  gfx::set(h, "ButtonDownFcn", ref("pickflow", pickflow, {lnks, lnks_orig, uelinktime}));
+  gfx::set(h, "ButtonDownFcn", gfx::callback("pickflow", pickflow, {lnks, lnks_orig, uelinktime}));
   gfx::xlabel({ax, "Equilibrium flow"});
   gfx::ylabel({ax, "Sum origin based flows"});
   const double mx = std::max(gfx::get(ax, "XLim").numAt0(1), gfx::get(ax, "YLim").numAt0(1));
