@@ -1,7 +1,6 @@
 #include "mainwindow/register.h"
 
-#include <functional>
-
+#include "graphics/callbacks.h"
 #include "mainwindow/actions/graphs.h"
 #include "mainwindow/actions/netedit.h"
 #include "mainwindow/actions/network_utilities.h"
@@ -30,30 +29,6 @@ namespace {
 using rt::Value;
 using rt::ValueList;
 
-Value argAt(const ValueList& a, std::size_t i) {
-  return i < a.size() ? a[i] : Value();
-}
-
-double numberAt(const ValueList& a, std::size_t i, double fallback) {
-  return i < a.size() && !a[i].isEmpty() ? a[i].scalarValue() : fallback;
-}
-
-// A menu callback (source, event, extras...) without outputs.
-void addCallback(const char* name, std::function<void(const ValueList&)> fn) {
-  rt::Registry::add(name, -1, 0, [fn](const ValueList& a, int) -> ValueList {
-    fn(a);
-    return {};
-  });
-}
-
-// A callback taking (source, event) only.
-void addSourceEventCallback(const char* name, void (*fn)(const Value&, const Value&)) {
-  rt::Registry::add(name, -1, 0, [fn](const ValueList& a, int) -> ValueList {
-    fn(argAt(a, 0), argAt(a, 1));
-    return {};
-  });
-}
-
 void registerViewerShell() {
   rt::Registry::add("viewer", 0, 0, [](const ValueList&, int) -> ValueList {
     viewer();
@@ -70,24 +45,24 @@ void registerViewerShell() {
   rt::Registry::add("updateview", -1, 0, [](const ValueList& a, int) -> ValueList {
     std::vector<std::string> names;
     for (std::size_t k = 2; k < a.size(); ++k) names.push_back(a[k].toString());
-    updateview(argAt(a, 0), argAt(a, 1), names);
+    updateview(gfx::arg(a, 0), gfx::arg(a, 1), names);
     return {};
   });
   rt::Registry::add("showgeotop", -1, 0, [](const ValueList& a, int) -> ValueList {
-    showgeotop(argAt(a, 0), argAt(a, 1), argAt(a, 2).scalarValue(), argAt(a, 3));
+    showgeotop(gfx::arg(a, 0), gfx::arg(a, 1), gfx::arg(a, 2).scalarValue(), gfx::arg(a, 3));
     return {};
   });
-  addSourceEventCallback("applic_close", applic_close);
-  addSourceEventCallback("applic_exit", applic_exit);
-  addSourceEventCallback("WGB_save", WGB_save);
-  addSourceEventCallback("WGB_savejob", WGB_savejob);
-  addSourceEventCallback("SIM_batch", SIM_batch);
-  addSourceEventCallback("SIM_maketrips", SIM_maketrips);
-  addSourceEventCallback("SIM_match", SIM_match);
-  addSourceEventCallback("SIM_est", SIM_est);
-  addSourceEventCallback("SIM_reset", SIM_reset);
-  addSourceEventCallback("SIM_findlink", SIM_findlink);
-  addSourceEventCallback("SIM_display", SIM_display);
+  rt::Registry::add("applic_close", -1, 0, gfx::callable(applic_close));
+  rt::Registry::add("applic_exit", -1, 0, gfx::callable(applic_exit));
+  rt::Registry::add("WGB_save", -1, 0, gfx::callable(WGB_save));
+  rt::Registry::add("WGB_savejob", -1, 0, gfx::callable(WGB_savejob));
+  rt::Registry::add("SIM_batch", -1, 0, gfx::callable(SIM_batch));
+  rt::Registry::add("SIM_maketrips", -1, 0, gfx::callable(SIM_maketrips));
+  rt::Registry::add("SIM_match", -1, 0, gfx::callable(SIM_match));
+  rt::Registry::add("SIM_est", -1, 0, gfx::callable(SIM_est));
+  rt::Registry::add("SIM_reset", -1, 0, gfx::callable(SIM_reset));
+  rt::Registry::add("SIM_findlink", -1, 0, gfx::callable(SIM_findlink));
+  rt::Registry::add("SIM_display", -1, 0, gfx::callable(SIM_display));
   rt::Registry::add("toggleopt", 3, 0, [](const ValueList& a, int) -> ValueList {
     toggleopt(a[0], a[1], a[2].toString());
     return {};
@@ -124,26 +99,23 @@ void registerMainwindowFunctions() {
     return {};
   });
   // The Graphs menu and the network utilities.
-  addCallback("SIM_showlink", [](const ValueList& a) {
-    SIM_showlink(argAt(a, 0), argAt(a, 1), numberAt(a, 2, 0), numberAt(a, 3, 0));
-  });
-  addCallback("SIM_showroute", [](const ValueList& a) { SIM_showroute(argAt(a, 0), argAt(a, 1)); });
-  addCallback("SIM_showlinkflow",
-              [](const ValueList& a) { SIM_showlinkflow(argAt(a, 0), argAt(a, 1)); });
-  addCallback("SIM_shownet", [](const ValueList& a) { SIM_shownet(argAt(a, 0), argAt(a, 1)); });
-  addCallback("SIM_showcat", [](const ValueList& a) { SIM_showcat(argAt(a, 0), argAt(a, 1)); });
-  addCallback("SIM_hist", [](const ValueList& a) {
-    if (a.size() < 3) throw rt::Error("Not enough input arguments.");
-    SIM_hist(a[0], a[1], a[2].scalarValue(), numberAt(a, 3, 0));
-  });
-  addCallback("bglines", [](const ValueList&) { bglines(); });
-  addCallback("NW_expflows", [](const ValueList& a) {
-    if (a.size() < 3) throw rt::Error("Not enough input arguments.");
-    NW_expflows(a[0], a[1], a[2].scalarValue());
-  });
-  addCallback("NW_compare", [](const ValueList& a) { NW_compare(argAt(a, 0), argAt(a, 1)); });
-  addCallback("NW_dens", [](const ValueList& a) { NW_dens(argAt(a, 0), argAt(a, 1)); });
-  addCallback("NW_report", [](const ValueList& a) { NW_report(argAt(a, 0), argAt(a, 1)); });
+  rt::Registry::add("SIM_showlink", -1, 0, gfx::callable([](const ValueList& a) {
+                      SIM_showlink(gfx::arg(a, 0), gfx::arg(a, 1), gfx::numberArg(a, 2, 0),
+                                   gfx::numberArg(a, 3, 0));
+                    }));
+  rt::Registry::add("SIM_showroute", -1, 0, gfx::callable(SIM_showroute));
+  rt::Registry::add("SIM_showlinkflow", -1, 0, gfx::callable(SIM_showlinkflow));
+  rt::Registry::add("SIM_shownet", -1, 0, gfx::callable(SIM_shownet));
+  rt::Registry::add("SIM_showcat", -1, 0, gfx::callable(SIM_showcat));
+  rt::Registry::add("SIM_hist", -1, 0, gfx::callable([](const ValueList& a) {
+                      SIM_hist(gfx::arg(a, 0), gfx::arg(a, 1), gfx::requiredArg(a, 2).scalarValue(),
+                               gfx::numberArg(a, 3, 0));
+                    }));
+  rt::Registry::add("bglines", -1, 0, gfx::callable([](const ValueList&) { bglines(); }));
+  rt::Registry::add("NW_expflows", -1, 0, gfx::callable(NW_expflows));
+  rt::Registry::add("NW_compare", -1, 0, gfx::callable(NW_compare));
+  rt::Registry::add("NW_dens", -1, 0, gfx::callable(NW_dens));
+  rt::Registry::add("NW_report", -1, 0, gfx::callable(NW_report));
 
   registerViewerShell();
 
@@ -154,18 +126,15 @@ void registerMainwindowFunctions() {
   setRefreshPart("destislist", showDestinationList);
   setRefreshPart("nodeslist", showNodesList);
   setRefreshPart("linkslist", showLinksList);
-  addCallback("linkselect", [](const ValueList& a) { linkselect(argAt(a, 0), argAt(a, 1)); });
+  rt::Registry::add("linkselect", -1, 0, gfx::callable(linkselect));
 
   // The network editing utilities and the node and link removal.
-  addSourceEventCallback("NW_renumber", NW_renumber);
-  addSourceEventCallback("NW_renumberlinks", NW_renumberlinks);
-  addCallback("NW_scale", [](const ValueList& a) {
-    if (a.size() < 3) throw rt::Error("Not enough input arguments.");
-    NW_scale(a[0], a[1], a[2].scalarValue());
-  });
-  addSourceEventCallback("NW_ODselect", NW_ODselect);
-  addSourceEventCallback("NW_rmnodes", NW_rmnodes);
-  addSourceEventCallback("NW_rmlinks", NW_rmlinks);
+  rt::Registry::add("NW_renumber", -1, 0, gfx::callable(NW_renumber));
+  rt::Registry::add("NW_renumberlinks", -1, 0, gfx::callable(NW_renumberlinks));
+  rt::Registry::add("NW_scale", -1, 0, gfx::callable(NW_scale));
+  rt::Registry::add("NW_ODselect", -1, 0, gfx::callable(NW_ODselect));
+  rt::Registry::add("NW_rmnodes", -1, 0, gfx::callable(NW_rmnodes));
+  rt::Registry::add("NW_rmlinks", -1, 0, gfx::callable(NW_rmlinks));
   // The zone markers, the contours and the panel switching.
   installMarkerBlocks();
 

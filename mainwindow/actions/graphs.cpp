@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backgroundmap/antennas/antenna_geometry.h"
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/geometry.h"
 #include "graphics/plot.h"
@@ -153,9 +154,7 @@ gfx::Handle graphwindow(const std::string& name) {
   gfx::set(fig, "Position", cascadedPosition(gfx::get(fig, "Position")));
   gfx::setappdata(fig, kGraphMark, Value(++graphsOpened));
   gfx::uimenu({Value("Parent"), Value(fig), Value("Label"), Value("Print"), Value("Callback"),
-               rt::functionRef("print2file", [](const ValueList& a, int) -> ValueList {
-                 return {Value(print2file(a))};
-               })});
+               gfx::callback("print2file", [](const ValueList& a) { return print2file(a); })});
   return fig;
 }
 

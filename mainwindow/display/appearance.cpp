@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
 #include "mainwindow/shell/constants.h"
@@ -23,30 +24,6 @@ namespace {
 
 using rt::Value;
 using rt::ValueList;
-
-using GuiCallback = void (*)(const Value&, const Value&, const Value&);
-
-Value argAt(const ValueList& a, std::size_t i) {
-  return i < a.size() ? a[i] : Value();
-}
-
-// A menu callback calling fn(source, event, gui).
-Value guiCallback(const char* name, GuiCallback fn, const Value& gui) {
-  return Value::cellRow({rt::functionRef(name,
-                                         [fn](const ValueList& a, int) -> ValueList {
-                                           fn(argAt(a, 0), argAt(a, 1), argAt(a, 2));
-                                           return {};
-                                         }),
-                         gui});
-}
-
-// A menu callback calling fn(source, event).
-Value plainCallback(const char* name, void (*fn)(const Value&, const Value&)) {
-  return rt::functionRef(name, [fn](const ValueList& a, int) -> ValueList {
-    fn(argAt(a, 0), argAt(a, 1));
-    return {};
-  });
-}
 
 gfx::Handle handleOf(const Value& gui, const char* field) {
   return gui.field(field).scalarValue();
@@ -151,16 +128,17 @@ gfx::Handle setopt(const Value& config) {
                                    {"axes", Value(hax)}});
 
   const gfx::Handle options = menu(fig, "Weergave opties");
-  menu(options, "Lettertype instelling", guiCallback("setfont", setfont, gui));
+  menu(options, "Lettertype instelling", gfx::callback("setfont", setfont, {gui}));
   const gfx::Handle colours = menu(options, "Kleurinstelling");
-  menu(colours, "Grafisch scherm", guiCallback("setcolor1", setcolor1, gui));
-  menu(colours, "Invulscherm", guiCallback("setcolor2", setcolor2, gui));
-  menu(colours, "Lijsten en invulvelden", guiCallback("setcolor3", setcolor3, gui));
-  menu(options, "Aanpassen schermafmetingen", plainCallback("resetscreen", resetscreen), true);
-  menu(options, "Herstel standaard instellingen", guiCallback("setdefault", setdefault, gui), true);
+  menu(colours, "Grafisch scherm", gfx::callback("setcolor1", setcolor1, {gui}));
+  menu(colours, "Invulscherm", gfx::callback("setcolor2", setcolor2, {gui}));
+  menu(colours, "Lijsten en invulvelden", gfx::callback("setcolor3", setcolor3, {gui}));
+  menu(options, "Aanpassen schermafmetingen", gfx::callback("resetscreen", resetscreen), true);
+  menu(options, "Herstel standaard instellingen", gfx::callback("setdefault", setdefault, {gui}),
+       true);
   const gfx::Handle apply = menu(fig, "Toepassen");
   menu(apply, "Ingestelde opties toepassen en applicatie afsluiten",
-       plainCallback("toepassen", toepassen));
+       gfx::callback("toepassen", toepassen));
 
   update(gui, config);
   gfx::set(fig, "UserData", config);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "mainwindow/display/guioptions.h"
 #include "mainwindow/display/menus.h"
@@ -163,8 +164,8 @@ void buildMenus(gfx::Handle hwin, const Value& C) {
     if (row.separator) args.insert(args.end(), {Value("Separator"), Value("on")});
     if (row.callback)
       args.insert(args.end(),
-                  {Value("Callback"),
-                   row.command ? Value(row.callback) : boundCallback(row.callback, row.extras)});
+                  {Value("Callback"), row.command ? Value(row.callback)
+                                                  : gfx::boundCallback(row.callback, row.extras)});
     const gfx::Handle h = gfx::uimenu(args);
     if (row.depth < 2) parents[row.depth + 1] = h;
   }
@@ -185,12 +186,6 @@ gfx::Handle frame(gfx::Handle parent, ValueList pairs) {
 }
 
 }  // namespace
-
-Value boundCallback(const std::string& name, ValueList extras) {
-  ValueList cell = {rt::functionRef(name)};
-  cell.insert(cell.end(), extras.begin(), extras.end());
-  return Value::cellRow(std::move(cell));
-}
 
 gfx::Handle create_fig(const Value& C) {
   HiddenHandlesShown shown;
@@ -248,14 +243,12 @@ gfx::Handle create_fig1(const Value& C) {
   if (!axes.empty() && rt::Registry::has("zoomtool")) {
     const gfx::Handle hax = axes.front();
     const Value move = Value::cellRow(
-        {rt::functionRef("showgeotop",
-                         [](const ValueList& a, int) -> ValueList {
-                           showgeotop(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value(),
-                                      a.at(2).scalarValue(), a.size() > 3 ? a[3] : Value());
-                           // The antennas in view follow the view, as the background map does.
-                           redrawAntennasInView(a.at(2).scalarValue());
-                           return {};
-                         }),
+        {gfx::callback("showgeotop",
+                       [](const Value& src, const Value& evt, double ax, const Value& extra) {
+                         showgeotop(src, evt, ax, extra);
+                         // The antennas in view follow the view, as the background map does.
+                         redrawAntennasInView(ax);
+                       }),
          Value(hax)});
     const Value opt = Value::record({{"axes", Value(hax)},
                                      {"parent", Value("window")},
@@ -420,7 +413,7 @@ void CreeerToolbar(const Value& C, gfx::Handle hmainframe) {
                       Value("CData"),         vokcdata(b.image),
                       Value("TooltipString"), Value(b.tooltip),
                       Value("Tag"),           Value(b.tag),
-                      Value("Callback"),      boundCallback(b.callback, b.extras)};
+                      Value("Callback"),      gfx::boundCallback(b.callback, b.extras)};
     if (option) args.insert(args.end(), {Value("HandleVisibility"), C.field("HANDLEVIS")});
     const gfx::Handle h = gfx::uicontrol(args);
     voklinkobj(h, hstrip,

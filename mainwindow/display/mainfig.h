@@ -26,7 +26,4 @@ void CreeerToolbar(const rt::Value& C, gfx::Handle hmainframe);
 // The map frame and the map axes.
 std::pair<gfx::Handle, gfx::Handle> define_kaart(gfx::Handle hmaparea, const rt::Value& C);
 gfx::Handle define_legend(gfx::Handle hmaparea, const rt::Value& C);
-
-// A callback bound by name: the cell {reference to name, extras...}.
-rt::Value boundCallback(const std::string& name, rt::ValueList extras = {});
 }  // namespace pelmora

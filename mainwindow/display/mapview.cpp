@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
@@ -101,23 +102,15 @@ std::vector<bool> nonZero(const std::vector<double>& v) {
 }
 
 Value plotopt(gfx::Handle hax) {
-  rt::FunctionRef sel{"linkselect",
-                      [](const ValueList& a, int) -> ValueList {
-                        linkselect(a.size() > 0 ? a[0] : Value(), a.size() > 1 ? a[1] : Value());
-                        return {};
-                      },
-                      {}};
-  rt::FunctionRef geo{"showgeotop",
-                      [](const ValueList& a, int) -> ValueList {
-                        if (a.size() >= 3 && !a[2].isEmpty())
-                          showgeotop(a[0], a[1], a[2].scalarValue(), a.size() > 3 ? a[3] : Value());
-                        return {};
-                      },
-                      {}};
-  return Value::record({{"LIBUTTONDOWN", Value::function(sel)},
+  const Value sel = gfx::callback("linkselect", linkselect);
+  const Value geo = gfx::callback("showgeotop", [](const ValueList& a) {
+    const Value& ax = gfx::arg(a, 2);
+    if (!ax.isEmpty()) showgeotop(a[0], a[1], ax.scalarValue(), gfx::arg(a, 3));
+  });
+  return Value::record({{"LIBUTTONDOWN", sel},
                         {"MAXPATCHFACT", Value(0.02)},
                         {"vectorizelink", Value(1)},
-                        {"move", Value::cellRow({Value::function(geo), Value(hax)})}});
+                        {"move", Value::cellRow({geo, Value(hax)})}});
 }
 
 void plotNet(const Value& nds, const Value& lnks, const Value& fmat, const Value& colr,

@@ -1,5 +1,6 @@
 #include "mainwindow/panels/panelcallbacks.h"
 
+#include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "mainwindow/workspace/workspacefiles.h"
 #include "network/workspace_store.h"
@@ -97,19 +98,18 @@ void displaymode(const Value& obj, const Value&) {
 }
 
 void installPanelCallbacks() {
-  const auto arg = [](const ValueList& a, std::size_t i) { return i < a.size() ? a[i] : Value(); };
-  const auto name = [arg](const ValueList& a) {
-    const Value n = arg(a, 2);
+  // The field's name is the bound extra; a call without one names no field.
+  const auto name = [](const Value& n) {
     return n.isChar() && !n.isEmpty() ? n.toString() : std::string();
   };
-  rt::Registry::add("parsefield", -1, 0, [arg, name](const ValueList& a, int) -> ValueList {
-    parsefield(arg(a, 0), arg(a, 1), name(a));
-    return {};
-  });
-  rt::Registry::add("parsesimopt", -1, 0, [arg, name](const ValueList& a, int) -> ValueList {
-    parsesimopt(arg(a, 0), arg(a, 1), name(a));
-    return {};
-  });
+  rt::Registry::add("parsefield", -1, 0,
+                    gfx::callable([name](const Value& src, const Value& evt, const Value& n) {
+                      parsefield(src, evt, name(n));
+                    }));
+  rt::Registry::add("parsesimopt", -1, 0,
+                    gfx::callable([name](const Value& src, const Value& evt, const Value& n) {
+                      parsesimopt(src, evt, name(n));
+                    }));
   const struct {
     const char* name;
     void (*fn)(const Value&, const Value&);
@@ -117,13 +117,7 @@ void installPanelCallbacks() {
                {"dxfdata_mod", dxfdata_mod},
                {"dxfdata_show", dxfdata_show},
                {"displaymode", displaymode}};
-  for (const auto& p : plain) {
-    const auto fn = p.fn;
-    rt::Registry::add(p.name, -1, 0, [arg, fn](const ValueList& a, int) -> ValueList {
-      fn(arg(a, 0), arg(a, 1));
-      return {};
-    });
-  }
+  for (const auto& p : plain) rt::Registry::add(p.name, -1, 0, gfx::callable(p.fn));
 }
 
 }  // namespace pelmora

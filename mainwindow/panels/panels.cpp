@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "mainwindow/display/mainfig.h"
 #include "vokutils/arrange.h"
 #include "vokutils/buttonimages.h"
@@ -146,7 +147,7 @@ void define_mapcontrol1(const Value& C, gfx::Handle hparent) {
                                Value("border"), Value(0), Value("minmarges"), px({0, 0, 0, 0})});
   cell(control(C, "TEXTPROPS", f, {Value("String"), Value("displaymode")}), f, 1, 1);
   const gfx::Handle hmode = popup(C, f, "displaymode", rows(C.field("DISPMODE").field("str")),
-                                  boundCallback("displaymode"));
+                                  gfx::boundCallback("displaymode"));
   cell(hmode, f, 2, 1, {Value("pixelpos"), popupPos(C, hmode)});
   vokarrange(f, {Value("VMARGE"), Value(0)});
 }
@@ -157,17 +158,17 @@ void define_mapcontrol2(const Value& C, gfx::Handle hparent) {
                 px({0, 60}), Value("border"), Value(0), Value("minmarges"), px({0, 0, 0, 0})});
   cell(control(C, "TEXTPROPS", f, {Value("String"), Value("origin")}), f, 1, 1);
   cell(control(C, "TEXTPROPS", f, {Value("String"), Value("destinations")}), f, 1, 2);
-  const gfx::Handle horig =
-      control(C, "LISTPROPS", f,
-              {Value("Tag"), Value("origlist"), Value("String"), Value("00000"), Value("Max"),
-               Value(1), Value("Callback"), boundCallback("updateview", {Value("destislist")})});
+  const gfx::Handle horig = control(
+      C, "LISTPROPS", f,
+      {Value("Tag"), Value("origlist"), Value("String"), Value("00000"), Value("Max"), Value(1),
+       Value("Callback"), gfx::boundCallback("updateview", {Value("destislist")})});
   cell(horig, f, 2, 1,
        {Value("normpos"), px({0, 0, 1.0 / 3, 0}), Value("pixelpos"),
         px({0, 0, 0, listHeight(horig, 5)})});
-  const gfx::Handle hdest =
-      control(C, "LISTPROPS", f,
-              {Value("Tag"), Value("destislist"), Value("String"), Value(""), Value("Max"),
-               Value(1), Value("Callback"), boundCallback("updateview", {Value("click_destis")})});
+  const gfx::Handle hdest = control(
+      C, "LISTPROPS", f,
+      {Value("Tag"), Value("destislist"), Value("String"), Value(""), Value("Max"), Value(1),
+       Value("Callback"), gfx::boundCallback("updateview", {Value("click_destis")})});
   cell(hdest, f, 2, 2, {Value("normpos"), px({0, 0, 2.0 / 3, 0})});
   vokarrange(f, {Value("VMARGE"), Value(0), Value("HNORM"), Value(1)});
 }
@@ -179,19 +180,19 @@ void define_trips(const Value& C, gfx::Handle h_parent) {
   cell(control(C, "LISTHEADER", f,
                {Value("Tag"), Value("triplisthdr"), Value("String"), Value("ID")}),
        f, 1, 1);
-  const gfx::Handle hlist =
-      control(C, "LISTPROPS", f,
-              {Value("Tag"), Value("triplist"), Value("String"), Value("trip"), Value("Max"),
-               Value(2), Value("Callback"), boundCallback("updateview", {Value("tripdetails")})});
+  const gfx::Handle hlist = control(
+      C, "LISTPROPS", f,
+      {Value("Tag"), Value("triplist"), Value("String"), Value("trip"), Value("Max"), Value(2),
+       Value("Callback"), gfx::boundCallback("updateview", {Value("tripdetails")})});
   const double h = listHeight(hlist, 4);
   cell(hlist, f, 2, 1, {Value("normpos"), px({0, 0, 1, 0}), Value("pixelpos"), px({0, 0, 1, h})});
   cell(control(C, "LISTHEADER", f,
                {Value("Tag"), Value("tripdetailshdr"), Value("String"), Value("Trip details")}),
        f, 13, 1);
-  const gfx::Handle hdet =
-      control(C, "LISTPROPS", f,
-              {Value("Tag"), Value("tripdetails"), Value("String"), Value("trip"), Value("Max"),
-               Value(2), Value("Callback"), boundCallback("updateview", {Value("tripsegment")})});
+  const gfx::Handle hdet = control(
+      C, "LISTPROPS", f,
+      {Value("Tag"), Value("tripdetails"), Value("String"), Value("trip"), Value("Max"), Value(2),
+       Value("Callback"), gfx::boundCallback("updateview", {Value("tripsegment")})});
   cell(hdet, f, 14, 1, {Value("normpos"), px({0, 0, 1, 0}), Value("pixelpos"), px({0, 0, 1, h})});
   vokarrange(f, {Value("VMARGE"), Value(1), Value("HNORM"), Value(1)});
 }
@@ -201,15 +202,15 @@ void define_selector(const Value& C, gfx::Handle h_parent) {
   const gfx::Handle f = p.h_itemframe;
   cell(control(C, "TEXTPROPS", f, {Value("String"), Value("Nodes")}), f, 1, 1);
   cell(control(C, "TEXTPROPS", f, {Value("String"), Value("Links")}), f, 1, 2);
-  const gfx::Handle hn =
-      control(C, "LISTPROPS", f,
-              {Value("Tag"), Value("nodeslist"), Value("String"), Value("9999999"), Value("Max"),
-               Value(2), Value("Callback"), boundCallback("updateview", {Value("nodeslist")})});
+  const gfx::Handle hn = control(
+      C, "LISTPROPS", f,
+      {Value("Tag"), Value("nodeslist"), Value("String"), Value("9999999"), Value("Max"), Value(2),
+       Value("Callback"), gfx::boundCallback("updateview", {Value("nodeslist")})});
   cell(hn, f, 2, 1, {Value("pixelpos"), px({0, 0, natural(hn, 2), listHeight(hn, 5)})});
-  const gfx::Handle hl =
-      control(C, "LISTPROPS", f,
-              {Value("Tag"), Value("linkslist"), Value("String"), Value("9999999"), Value("Max"),
-               Value(2), Value("Callback"), boundCallback("updateview", {Value("linkslist")})});
+  const gfx::Handle hl = control(
+      C, "LISTPROPS", f,
+      {Value("Tag"), Value("linkslist"), Value("String"), Value("9999999"), Value("Max"), Value(2),
+       Value("Callback"), gfx::boundCallback("updateview", {Value("linkslist")})});
   cell(hl, f, 2, 2);
   vokarrange(f, {Value("VMARGE"), Value(0), Value("HMARGE"), Value(15)});
 }
@@ -217,13 +218,15 @@ void define_selector(const Value& C, gfx::Handle h_parent) {
 void define_editor(const Value& C, gfx::Handle h_parent) {
   const DoubleFrame p = pair(h_parent, "Delete nodes or links", 2.6, "NWEDIT");
   const gfx::Handle f = p.h_itemframe;
-  cell(control(C, "PUSHPROPS", f,
-               {Value("String"), Value("Remove sel. nodes"), Value("TooltipString"),
-                Value("Delete selected nodes"), Value("Callback"), boundCallback("NW_rmnodes")}),
+  cell(control(
+           C, "PUSHPROPS", f,
+           {Value("String"), Value("Remove sel. nodes"), Value("TooltipString"),
+            Value("Delete selected nodes"), Value("Callback"), gfx::boundCallback("NW_rmnodes")}),
        f, 1, 1);
-  cell(control(C, "PUSHPROPS", f,
-               {Value("String"), Value("remove sel. links"), Value("TooltipString"),
-                Value("Delete selected links"), Value("Callback"), boundCallback("NW_rmlinks")}),
+  cell(control(
+           C, "PUSHPROPS", f,
+           {Value("String"), Value("remove sel. links"), Value("TooltipString"),
+            Value("Delete selected links"), Value("Callback"), gfx::boundCallback("NW_rmlinks")}),
        f, 1, 2);
   vokarrange(f, {Value("VMARGE"), Value(0), Value("HMARGE"), Value(15)});
 }
@@ -244,7 +247,7 @@ void define_uepars(const Value& C, gfx::Handle h_parent) {
     const gfx::Handle he =
         control(C, "EDITPROPS", f,
                 {Value("Tag"), Value(row.key), Value("String"), Value(row.placeholder),
-                 Value("Callback"), boundCallback("parsefield", {Value(row.key)})});
+                 Value("Callback"), gfx::boundCallback("parsefield", {Value(row.key)})});
     gfx::setappdata(he, "opt", row.opt);
     cell(he, f, r, 2);
     ++r;
@@ -271,7 +274,7 @@ void paramRows(const Value& C, gfx::Handle f, const std::vector<ParamRow>& rows,
     const gfx::Handle he =
         control(C, "EDITPROPS", f,
                 {Value("Tag"), Value(row.tag), Value("String"), Value(row.placeholder),
-                 Value("Callback"), boundCallback("parsesimopt", {Value(row.tag)})});
+                 Value("Callback"), gfx::boundCallback("parsesimopt", {Value(row.tag)})});
     gfx::setappdata(he, "opt", row.opt);
     cell(he, f, r, 2);
     if (row.unit[0]) cell(control(C, "TEXTPROPS", f, {Value("String"), Value(row.unit)}), f, r, 3);
@@ -305,7 +308,7 @@ void define_estpars(const Value& C, gfx::Handle h_parent) {
        f, 1, 1);
   const gfx::Handle hdet =
       popup(C, f, "detectmethod", Value::cellstr({"point_based", "area_based", "area_approx"}),
-            boundCallback("parsesimopt", {Value("detectmethod")}));
+            gfx::boundCallback("parsesimopt", {Value("detectmethod")}));
   cell(hdet, f, 1, 2, {Value("pixelpos"), popupPos(C, hdet)});
   const Value o = fieldReal2Decimals();
   paramRows(C, f,
@@ -332,7 +335,7 @@ void define_toppars(const Value& C, gfx::Handle h_parent) {
       C, "CHECKPROPS", f,
       {Value("Tag"), Value("dxf_show"), Value("String"), Value("Show geography"),
        Value("TooltipString"), Value("Backgroundlayer on/off"), Value("HorizontalAlignment"),
-       Value("left"), Value("Callback"), boundCallback("dxfdata_show")});
+       Value("left"), Value("Callback"), gfx::boundCallback("dxfdata_show")});
   const double w1 = natural(hbox, 2), h1 = natural(hbox, 3);
   const double y1 = -25 - h1;
   voklinkobj(hbox, f, {Value("normpos"), px({0, 1, 0, 0}), Value("pixelpos"), px({L, y1, w1, h1})});
@@ -340,7 +343,7 @@ void define_toppars(const Value& C, gfx::Handle h_parent) {
       control(C, "EDITPROPS", f,
               {Value("Tag"), Value("dxf_file"), Value("String"), Value("NL.top"),
                Value("TooltipString"), Value("Backgroundlayer"), Value("HorizontalAlignment"),
-               Value("left"), Value("Callback"), boundCallback("dxfdata_set")});
+               Value("left"), Value("Callback"), gfx::boundCallback("dxfdata_set")});
   gfx::setappdata(hedit, "opt", fieldTopFile());
   const double h2 = natural(hedit, 3);
   const double y2 = y1 - 5 - h2;
@@ -350,7 +353,7 @@ void define_toppars(const Value& C, gfx::Handle h_parent) {
       control(C, "PUSHPROPS", f,
               {Value("CData"), vokcdata("sopengreen.bmp"), Value("TooltipString"),
                Value("Achtergrondkaart-configureatie selecteren en bewerken"), Value("Callback"),
-               boundCallback("dxfdata_mod")});
+               gfx::boundCallback("dxfdata_mod")});
   voklinkobj(hbut, f,
              {Value("normpos"), px({1, 1, 0, 0}), Value("pixelpos"), px({-5 - B, y2, B, B})});
   vokinnerpixelsize(f, px({0, C.field("BMARGE").scalarValue() - y2}));
