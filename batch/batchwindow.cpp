@@ -6,6 +6,7 @@
 
 #include "batch/constants.h"
 #include "batch/jobfile.h"
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
 #include "runtime/console.h"
@@ -32,16 +33,9 @@ namespace {
 
 constexpr const char* kTag = "BATCHRUN";
 
-const Value& arg(const ValueList& a, std::size_t i) {
-  static const Value none;
-  return i < a.size() ? a[i] : none;
-}
-
 Value viewbatchRef() {
-  return rt::functionRef("viewbatch", [](const ValueList& a, int) -> ValueList {
-    viewbatch(arg(a, 0), arg(a, 1));
-    return {};
-  });
+  return gfx::callback("viewbatch",
+                       [](const Value& udnew, const Value& ind) { viewbatch(udnew, ind); });
 }
 
 gfx::Handle batchWindow() {
@@ -63,11 +57,6 @@ std::string jobName(const std::string& file) {
 
 std::string header() {
   return rt::format("%20s %9s %9s %9s %s", "Time", "Message", "Match", "Estimate", "File");
-}
-
-// Callback references carry their targets; the names are what the registry knows them by.
-Value callback(const char* name, rt::Callable target, ValueList extras = {}) {
-  return rt::functionRef(name, std::move(target), std::move(extras));
 }
 
 }  // namespace
@@ -210,26 +199,14 @@ gfx::Handle define_toolbar(gfx::Handle HWIN, gfx::Handle hmain, const Value& C) 
               Value("normsize"), Value::row({1, 0}), Value("minmarges"), Value::row({2, 0, 2, 0}),
               Value("exitbutton"), Value(0), Value("patchprops"), vokpatchprops()});
   const Value P(HWIN), CC = C;
-  const gfx::Handle hopen =
-      gfx::uicontrol({Value("Parent"), P, Value("Style"), Value("pushbutton"), Value("CData"),
-                      vokcdata("sopen.bmp"), Value("TooltipString"),
-                      Value("Open previously saved joblist"), Value("Callback"),
-                      callback("GSM_open",
-                               [](const ValueList& a, int) -> ValueList {
-                                 GSM_open(arg(a, 0), arg(a, 1), arg(a, 2).scalarValue(), arg(a, 3));
-                                 return {};
-                               },
-                               {P, CC})});
-  const gfx::Handle hsave =
-      gfx::uicontrol({Value("Parent"), P, Value("Style"), Value("pushbutton"), Value("CData"),
-                      vokcdata("ssave.bmp"), Value("Tag"), Value("BUTTONSAVE"),
-                      Value("TooltipString"), Value("Save jobist"), Value("Callback"),
-                      callback("GSM_save",
-                               [](const ValueList& a, int) -> ValueList {
-                                 GSM_save(arg(a, 0), arg(a, 1), arg(a, 2).scalarValue(), arg(a, 3));
-                                 return {};
-                               },
-                               {P, CC})});
+  const gfx::Handle hopen = gfx::uicontrol(
+      {Value("Parent"), P, Value("Style"), Value("pushbutton"), Value("CData"),
+       vokcdata("sopen.bmp"), Value("TooltipString"), Value("Open previously saved joblist"),
+       Value("Callback"), gfx::callback("GSM_open", GSM_open, {P, CC})});
+  const gfx::Handle hsave = gfx::uicontrol(
+      {Value("Parent"), P, Value("Style"), Value("pushbutton"), Value("CData"),
+       vokcdata("ssave.bmp"), Value("Tag"), Value("BUTTONSAVE"), Value("TooltipString"),
+       Value("Save jobist"), Value("Callback"), gfx::callback("GSM_save", GSM_save, {P, CC})});
   voklinkobj(hopen, tb,
              {Value("normpos"), Value::row({0, 0, 0, 0}), Value("pixelpos"),
               Value::row({3, 2, BSIZE, BSIZE})});
@@ -273,36 +250,14 @@ gfx::Handle define_frame2(const Value& C, gfx::Handle h_parent, const Value& HWI
     Value cb;
   };
   auto action = [&](const char* name, void (*fn)(const Value&, const Value&, gfx::Handle)) {
-    return callback(name,
-                    [fn](const ValueList& a, int) -> ValueList {
-                      fn(arg(a, 0), arg(a, 1), arg(a, 2).scalarValue());
-                      return {};
-                    },
-                    {HWIN});
+    return gfx::callback(name, fn, {HWIN});
   };
   auto report = [&](double mode) {
-    return callback("indicator",
-                    [](const ValueList& a, int) -> ValueList {
-                      indicator(arg(a, 0), arg(a, 1), arg(a, 2).scalarValue(),
-                                arg(a, 3).scalarValue());
-                      return {};
-                    },
-                    {HWIN, Value(mode)});
+    return gfx::callback("indicator", indicator, {HWIN, Value(mode)});
   };
   const Button buttons[] = {
-      {1, 1, "Add jobs",
-       callback("selectjob",
-                [](const ValueList& a, int) -> ValueList {
-                  selectjob(arg(a, 0), arg(a, 1), arg(a, 2));
-                  return {};
-                },
-                {CC})},
-      {1, 2, "Delete selected jobs",
-       callback("deletejob",
-                [](const ValueList& a, int) -> ValueList {
-                  deletejob(arg(a, 0), arg(a, 1));
-                  return {};
-                })},
+      {1, 1, "Add jobs", gfx::callback("selectjob", selectjob, {CC})},
+      {1, 2, "Delete selected jobs", gfx::callback("deletejob", deletejob)},
       {1, 3, "Reset selected jobs", action("resetjob", resetjob)},
       {1, 4, "Execute batchjob", action("execbatch", execbatch)},
       {2, 1, "Set network density", action("compdens", compdens)},

@@ -4,6 +4,7 @@
 
 #include "batch/constants.h"
 #include "batch/jobfile.h"
+#include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
 #include "runtime/console.h"
@@ -50,15 +51,8 @@ void define_frame2(const Value& C, gfx::Handle h_parent, const Value& udnew,
       h_parent, {Value("minmarges"), Value::row({10, 10, 10, 0}), Value("border"), Value(0)});
   ValueList hs;
   for (gfx::Handle h : h_opt) hs.emplace_back(h);
-  const Value cb =
-      rt::functionRef("savejob",
-                      [](const ValueList& a, int) -> ValueList {
-                        std::vector<gfx::Handle> opts;
-                        for (double h : a.at(3).toDoubles()) opts.push_back(h);
-                        savejob(a.at(0), a.at(1), a.at(2), opts, a.at(4), a.at(5).toString());
-                        return {};
-                      },
-                      {udnew, Value::row(std::span<const double>(h_opt)), C, Value(name)});
+  const Value cb = gfx::callback(
+      "savejob", savejob, {udnew, Value::row(std::span<const double>(h_opt)), C, Value(name)});
   const gfx::Handle hb = gfx::uicontrol(
       props(C.field("PUSHPROPS"), {Value("Parent"), Value(fig), Value("String"),
                                    Value("Prepare job file"), Value("Callback"), cb}));
@@ -115,9 +109,9 @@ gfx::Handle preparejob(const Value& udnew, const std::string& name) {
 }
 
 void registerPreparejob() {
-  rt::Registry::add("preparejob", 2, 1, [](const ValueList& a, int) -> ValueList {
-    return {Value(preparejob(a.at(0), a.at(1).toString()))};
-  });
+  rt::Registry::add("preparejob", 2, 1, gfx::callable([](const Value& C, const std::string& name) {
+                      return preparejob(C, name);
+                    }));
 }
 
 }  // namespace pelmora

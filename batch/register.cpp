@@ -2,6 +2,7 @@
 
 #include "batch/batchwindow.h"
 #include "batch/jobfile.h"
+#include "graphics/callbacks.h"
 #include "runtime/registry.h"
 
 namespace pelmora {
@@ -9,60 +10,22 @@ namespace pelmora {
 using rt::Value;
 using rt::ValueList;
 
-namespace {
-
-const Value& arg(const ValueList& a, std::size_t i) {
-  static const Value none;
-  return i < a.size() ? a[i] : none;
-}
-
-}  // namespace
-
 void registerBatchFunctions() {
   rt::Registry::add("batchrun", 0, 1,
                     [](const ValueList&, int) -> ValueList { return {Value(batchrun())}; });
   rt::Registry::add("emptybatch", 0, 1,
                     [](const ValueList&, int) -> ValueList { return {emptybatch()}; });
-  rt::Registry::add("viewbatch", -2, 0, [](const ValueList& a, int) -> ValueList {
-    viewbatch(arg(a, 0), arg(a, 1));
-    return {};
-  });
-  rt::Registry::add("selectjob", 3, 0, [](const ValueList& a, int) -> ValueList {
-    selectjob(arg(a, 0), arg(a, 1), arg(a, 2));
-    return {};
-  });
-  rt::Registry::add("deletejob", 2, 0, [](const ValueList& a, int) -> ValueList {
-    deletejob(arg(a, 0), arg(a, 1));
-    return {};
-  });
-  using WindowAction = void (*)(const Value&, const Value&, gfx::Handle, const Value&);
-  const struct {
-    const char* name;
-    WindowAction fn;
-  } listfiles[] = {{"GSM_open", GSM_open}, {"GSM_save", GSM_save}};
-  for (const auto& l : listfiles) {
-    const WindowAction fn = l.fn;
-    rt::Registry::add(l.name, 4, 0, [fn](const ValueList& a, int) -> ValueList {
-      fn(arg(a, 0), arg(a, 1), a.at(2).scalarValue(), arg(a, 3));
-      return {};
-    });
-  }
-  using JobAction = void (*)(const Value&, const Value&, gfx::Handle);
-  const struct {
-    const char* name;
-    JobAction fn;
-  } actions[] = {{"execbatch", execbatch}, {"resetjob", resetjob}, {"compdens", compdens}};
-  for (const auto& j : actions) {
-    const JobAction fn = j.fn;
-    rt::Registry::add(j.name, 3, 0, [fn](const ValueList& a, int) -> ValueList {
-      fn(arg(a, 0), arg(a, 1), a.at(2).scalarValue());
-      return {};
-    });
-  }
-  rt::Registry::add("indicator", 4, 0, [](const ValueList& a, int) -> ValueList {
-    indicator(arg(a, 0), arg(a, 1), a.at(2).scalarValue(), a.at(3).scalarValue());
-    return {};
-  });
+  rt::Registry::add("viewbatch", -2, 0, gfx::callable([](const Value& udnew, const Value& ind) {
+                      viewbatch(udnew, ind);
+                    }));
+  rt::Registry::add("selectjob", 3, 0, gfx::callable(selectjob));
+  rt::Registry::add("deletejob", 2, 0, gfx::callable(deletejob));
+  rt::Registry::add("GSM_open", 4, 0, gfx::callable(GSM_open));
+  rt::Registry::add("GSM_save", 4, 0, gfx::callable(GSM_save));
+  rt::Registry::add("execbatch", 3, 0, gfx::callable(execbatch));
+  rt::Registry::add("resetjob", 3, 0, gfx::callable(resetjob));
+  rt::Registry::add("compdens", 3, 0, gfx::callable(compdens));
+  rt::Registry::add("indicator", 4, 0, gfx::callable(indicator));
 }
 
 }  // namespace pelmora

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "plotting/redisplay.h"
 #include "plotting/register.h"
@@ -44,13 +45,6 @@ inline Value linkTable() {
                         {3, 1234, 21, 1.5, 2, 2, 0.9, 1500, 1, 2, 3},
                         {4, 20, 7, 2, 0, 1, 1.2, 1000, 1, 1, 2},
                         {5, 21, 20, 0.75, 1, 3, 0.45, 0, 1, 1, 1}});
-}
-
-// Cell {name, extras...} of a registered function, as the flow bars carry it.
-inline Value callbackCell(const std::string& name, rt::ValueList extras) {
-  rt::ValueList items{rt::functionRef(name)};
-  items.insert(items.end(), extras.begin(), extras.end());
-  return Value::cellRow(items);
 }
 
 // The plot record over a network, with the network plot's default display options.
@@ -175,7 +169,7 @@ inline Handle barPatch(Handle ax, const std::vector<std::vector<double>>& bars,
                                Value("YData"), barColumns(bars, true), Value("FaceColor"),
                                lightColor(0.9, 0.3, 0.1), Value("Tag"),
                                Value("BARLAYER" + std::to_string(layer)), Value("ButtonDownFcn"),
-                               callbackCell("patchvalue", {Value("%.2f"), Value("point")})});
+                               gfx::boundCallback("patchvalue", {Value("%.2f"), Value("point")})});
   Value z = Value::zeros(5, values.size());
   for (std::size_t k = 0; k < values.size(); ++k)
     for (int r = 0; r < 5; ++r) z.setNumAt0(5 * k + r, values[k]);

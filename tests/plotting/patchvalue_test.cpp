@@ -121,10 +121,9 @@ TEST_F(PatchvalueTest, OutsideEveryBarNothingIsDrawn) {
 
 TEST_F(PatchvalueTest, DefaultsLabelTheCentreWithoutDecimals) {
   // Four-row bars as the Part's patches have them.
-  const Handle p =
-      gfx::patch({Value("Parent"), Value(w.ax), Value("XData"), Value::col({80, 90, 90, 80}),
-                  Value("YData"), Value::col({0, 0, 10, 10}), Value("ButtonDownFcn"),
-                  netplot::callbackCell("patchvalue", {})});
+  const Handle p = gfx::patch(
+      {Value("Parent"), Value(w.ax), Value("XData"), Value::col({80, 90, 90, 80}), Value("YData"),
+       Value::col({0, 0, 10, 10}), Value("ButtonDownFcn"), gfx::boundCallback("patchvalue")});
   gfx::setappdata(p, "zdata", Value::col({7.6, 7.6, 7.6, 7.6}));
   s.pressAt(w.ax, 82, 3);
   EXPECT_EQ(lastLabel(), "\\leftarrow 8");
