@@ -34,14 +34,8 @@ void registerViewerShell() {
     viewer();
     return {};
   });
-  rt::Registry::add("probeshow", 2, 0, [](const ValueList& a, int) -> ValueList {
-    probeshow(a[0], a[1]);
-    return {};
-  });
-  rt::Registry::add("probechangesettings", 2, 0, [](const ValueList& a, int) -> ValueList {
-    probechangesettings(a[0], a[1]);
-    return {};
-  });
+  rt::Registry::add("probeshow", 2, 0, gfx::callable(probeshow));
+  rt::Registry::add("probechangesettings", 2, 0, gfx::callable(probechangesettings));
   rt::Registry::add("updateview", -1, 0, [](const ValueList& a, int) -> ValueList {
     std::vector<std::string> names;
     for (std::size_t k = 2; k < a.size(); ++k) names.push_back(a[k].toString());
@@ -63,22 +57,10 @@ void registerViewerShell() {
   rt::Registry::add("SIM_reset", -1, 0, gfx::callable(SIM_reset));
   rt::Registry::add("SIM_findlink", -1, 0, gfx::callable(SIM_findlink));
   rt::Registry::add("SIM_display", -1, 0, gfx::callable(SIM_display));
-  rt::Registry::add("toggleopt", 3, 0, [](const ValueList& a, int) -> ValueList {
-    toggleopt(a[0], a[1], a[2].toString());
-    return {};
-  });
-  rt::Registry::add("WGB_new", 3, 0, [](const ValueList& a, int) -> ValueList {
-    WGB_new(a[0], a[1], a[2].isTrue());
-    return {};
-  });
-  rt::Registry::add("WGB_open", 3, 0, [](const ValueList& a, int) -> ValueList {
-    WGB_open(a[0], a[1], static_cast<int>(a[2].scalarValue()));
-    return {};
-  });
-  rt::Registry::add("WGBlock", 3, 0, [](const ValueList& a, int) -> ValueList {
-    WGBlock(a[0], a[1], a[2].scalarValue());
-    return {};
-  });
+  rt::Registry::add("toggleopt", 3, 0, gfx::callable(toggleopt));
+  rt::Registry::add("WGB_new", 3, 0, gfx::callable(WGB_new));
+  rt::Registry::add("WGB_open", 3, 0, gfx::callable(WGB_open));
+  rt::Registry::add("WGBlock", 3, 0, gfx::callable(WGBlock));
 }
 
 }  // namespace
