@@ -1,5 +1,6 @@
 #include "probesim/register.h"
 
+#include "graphics/callbacks.h"
 #include "probesim/calibration.h"
 #include "probesim/extract.h"
 #include "probesim/origintree.h"
@@ -17,10 +18,7 @@ void registerProbesimFunctions() {
   });
   registerOriginTreeFunctions();
   // The contour panel's Extract button (the panels live in a layer below this one).
-  Registry::add("nw_extract2", 3, 0, [](const ValueList& a, int) -> ValueList {
-    nw_extract2(a[0], a[1], a[2]);
-    return {};
-  });
+  Registry::add("nw_extract2", 3, 0, gfx::callable(nw_extract2));
 }
 
 }  // namespace pelmora

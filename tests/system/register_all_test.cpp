@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/error.h"
 #include "runtime/registry.h"
 
 namespace {
@@ -54,6 +55,23 @@ TEST(RegisterAll, EveryLayerRegistersNamesOfItsOwn) {
   clearRegistry();
   pelmora::registerAll();
   EXPECT_EQ(registeredNames(), seen);
+}
+
+// A callback called by name without the extra it is bound with (a command string "WGB_open;")
+// ends with the message, before the function runs and without reading past its arguments.
+TEST(RegisterAll, ACallbackCalledWithoutItsExtraRaisesBeforeItRuns) {
+  clearRegistry();
+  pelmora::registerAll();
+  for (const char* name : {"WGB_open", "WGB_new", "WGBlock", "toggleopt", "NW_scale", "NW_expflows",
+                           "SIM_hist", "GSM_open", "execbatch", "indicator"}) {
+    SCOPED_TRACE(name);
+    try {
+      Registry::feval(name, {rt::Value(), rt::Value()});
+      ADD_FAILURE() << "no error";
+    } catch (const rt::Error& e) {
+      EXPECT_STREQ(e.what(), "Not enough input arguments.");
+    }
+  }
 }
 
 }  // namespace
