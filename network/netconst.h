@@ -8,13 +8,14 @@
 namespace pelmora {
 
 // Columns of the link table `lnks` (1-based, as stored): link ID, from-node and to-node IDs,
-// length, speed-flow class, fixed travel time, capacity, kind (FWLINK, BWLINK, ACCESS or
-// EGRESS), lanes and road type. Column 5 is kept free. Every stored table's columns are named
-// here and nowhere else; code reads them through these names.
+// length, the network plot's loop marker (0 in an imported network), speed-flow class, fixed
+// travel time, capacity, kind (FWLINK, BWLINK, ACCESS or EGRESS), lanes and road type. Every
+// stored table's columns are named here and nowhere else; code reads them through these names.
 inline constexpr std::size_t LNKID = 1;
 inline constexpr std::size_t LNKFROM = 2;
 inline constexpr std::size_t LNKTO = 3;
 inline constexpr std::size_t LNKLEN = 4;
+inline constexpr std::size_t LNKLOOP = 5;
 inline constexpr std::size_t LNKTYPE = 6;
 inline constexpr std::size_t LNKTIME = 7;
 inline constexpr std::size_t LNKCAP = 8;

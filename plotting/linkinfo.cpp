@@ -7,6 +7,7 @@
 
 #include "graphics/object.h"
 #include "network/shiftlnk.h"
+#include "network/table_view.h"
 #include "plotting/redisplay.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
@@ -151,8 +152,7 @@ void updatemap(const Kind& K, const Value& values, Handle plotwindow) {
     const Value& lnks = rec.field("lnks");
     std::vector<double> rows;
     if (!values.isEmpty() && lnks.rows() > 0) {
-      Value ids = Value::zeros(lnks.rows(), 1);
-      for (std::size_t r = 0; r < lnks.rows(); ++r) ids.setNumAt0(r, lnks.numAt0(r));
+      const Value ids = Value::col(TableView(lnks, kLinkTable).col(LNKID));
       const Value pos = is_in(ids, values);
       for (std::size_t r = 0; r < pos.numel(); ++r)
         if (pos.numAt0(r) > 0) rows.push_back(static_cast<double>(r + 1));
@@ -210,15 +210,15 @@ void infowin(const Kind& K, double index, Handle plotwindow) {
     rt::Registry::feval("popuplocation", {Value(gfx::gcf()), Value("rd")});
   gfx::set(cw, "Visible", Value("on"));
 
-  const FieldRows rows = gettagtext(table.cols(), K);
-  for (std::size_t c = 0; c < table.cols(); ++c) {
-    const auto cells = gfx::findByTag(rows.tagtext[c], cw, true);
+  const TableView view(table, K.link ? kLinkTable : kNodeTable);
+  const FieldRows rows = gettagtext(view.cols(), K);
+  for (std::size_t c = 1; c <= view.cols(); ++c) {
+    const auto cells = gfx::findByTag(rows.tagtext[c - 1], cw, true);
     if (cells.empty()) continue;
-    gfx::set(cells.front(), "String",
-             Value("  " + rt::num2str(table.numAt0(row + c * table.rows()))));
+    gfx::set(cells.front(), "String", Value("  " + rt::num2str(view.col(c)[row])));
   }
   if (K.link)
-    updatemap(K, Value(table.numAt0(row)), plotwindow);
+    updatemap(K, Value(view.col(LNKID)[row]), plotwindow);
   else
     updatemap(K, Value(index), plotwindow);
 }
@@ -286,11 +286,12 @@ Value getcurnode() {
   }
   const Value cp = gfx::get(ax, "CurrentPoint");
   const double x = cp.numAt0(0), y = cp.numAt0(cp.rows());
-  const std::size_t n = nds.rows();
+  const TableView nodes(nds, kNodeTable);
+  const std::span<const double> X = nodes.col(NDSX), Y = nodes.col(NDSY);
   std::size_t best = 0;
   double bestD = std::numeric_limits<double>::infinity();
-  for (std::size_t r = 0; r < n; ++r) {
-    const double dx = nds.numAt0(r + n) - x, dy = nds.numAt0(r + 2 * n) - y;
+  for (std::size_t r = 0; r < X.size(); ++r) {
+    const double dx = X[r] - x, dy = Y[r] - y;
     const double d = dx * dx + dy * dy;
     if (d < bestD) {
       bestD = d;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "network/shiftlnk.h"
+#include "network/table_view.h"
 #include "plotting/redisplay.h"
 #include "runtime/format.h"
 #include "vokutils/frames.h"
@@ -18,21 +19,8 @@ namespace {
 using gfx::Handle;
 using rt::Value;
 
-// Columns of the plot record's tables (1-based as stored).
-constexpr std::size_t kNodeId = 1, kNodeX = 2, kNodeY = 3;
-constexpr std::size_t kLinkId = 1, kLinkLength = 4, kLinkLoop = 5;
-
-double at(const Value& m, std::size_t row0, std::size_t col1) {
-  return m.numAt0(row0 + (col1 - 1) * m.rows());
-}
-
-Value column(const Value& m, std::size_t col1) {
-  const std::size_t n = m.rows();
-  Value out = Value::zeros(n, 1);
-  if (m.cols() < col1) return out;
-  for (std::size_t r = 0; r < n; ++r) out.setNumAt0(r, at(m, r, col1));
-  return out;
-}
+// The plot record's tables are read through TableView: plot_net keeps its node table at least
+// three columns wide and its link table at least up to LNKLOOP.
 
 // The label colour of a layer: halfway between its colour and white.
 Value lightened(const Value& color) {
@@ -59,7 +47,7 @@ std::vector<std::size_t> rowList(const Value& rows, std::size_t n) {
 
 // The node rows of a list of node IDs, in the list's order.
 std::vector<std::size_t> nodeRows(const Value& nds, const Value& ids) {
-  const Value pos = is_in(ids, column(nds, kNodeId));
+  const Value pos = is_in(ids, Value::col(TableView(nds, kNodeTable).col(NDSID)));
   return rowList(pos, nds.rows());
 }
 
@@ -81,13 +69,14 @@ struct Layer {
 Handle markerLine(const Layer& L, const std::vector<std::size_t>& rows, double z,
                   const char* marker, const Value& size, const Value& color, const Value& callback,
                   const char* tag) {
-  const Value& nds = L.opt("nds");
+  const TableView nodes(L.opt("nds"), kNodeTable);
+  const std::span<const double> X = nodes.col(NDSX), Y = nodes.col(NDSY);
   std::vector<double> x, y, zs(rows.size(), z);
   x.reserve(rows.size());
   y.reserve(rows.size());
   for (std::size_t r : rows) {
-    x.push_back(at(nds, r, kNodeX));
-    y.push_back(at(nds, r, kNodeY));
+    x.push_back(X[r]);
+    y.push_back(Y[r]);
   }
   return gfx::line(
       {Value("Parent"),        Value(L.ax),   Value("XData"),   Value::row(x),
@@ -118,16 +107,17 @@ void nodeLayer(const Layer& L, bool checked) {
 void nodeIdLayer(const Layer& L, bool checked) {
   removeTagged(L.fig, "NETWNODEID");
   if (!checked) return;
-  const Value& nds = L.opt("nds");
-  if (nds.rows() == 0) return;
-  const auto labels = real2str(column(nds, kNodeId)).charRows();
+  const TableView nodes(L.opt("nds"), kNodeTable);
+  if (nodes.rows() == 0) return;
+  const std::span<const double> X = nodes.col(NDSX), Y = nodes.col(NDSY);
+  const auto labels = real2str(Value::col(nodes.col(NDSID))).charRows();
   const Value color = lightened(L.opt("NODECOLOR"));
   const Value box = L.backdrop(color);
-  for (std::size_t r = 0; r < nds.rows(); ++r)
+  for (std::size_t r = 0; r < nodes.rows(); ++r)
     gfx::text({Value("Parent"),
                Value(L.ax),
                Value("Position"),
-               Value::row({at(nds, r, kNodeX), at(nds, r, kNodeY), 0}),
+               Value::row({X[r], Y[r], 0}),
                Value("String"),
                Value(labels[r]),
                Value("FontSize"),
@@ -168,13 +158,15 @@ void zoneLayer(const Layer& L, bool checked, const ZoneStyle& s) {
   const Value& nds = L.opt("nds");
   const std::vector<std::size_t> rows = nodeRows(nds, L.opt(s.ids));
   markerLine(L, rows, s.z, s.marker, L.opt(s.size), L.opt(s.color), L.opt(s.callback), s.markerTag);
+  const TableView nodes(nds, kNodeTable);
+  const std::span<const double> ids = nodes.col(NDSID), X = nodes.col(NDSX), Y = nodes.col(NDSY);
   for (std::size_t r : rows)
     gfx::text({Value("Parent"),
                Value(L.ax),
                Value("Position"),
-               Value::row({at(nds, r, kNodeX), at(nds, r, kNodeY), 0}),
+               Value::row({X[r], Y[r], 0}),
                Value("String"),
-               Value(rt::sprintf(" %d", {Value(at(nds, r, kNodeId))})),
+               Value(rt::sprintf(" %d", {Value(ids[r])})),
                Value("Color"),
                L.opt(s.color),
                Value("FontSize"),
@@ -274,11 +266,13 @@ void linkLayer(const Layer& L, bool checked) {
     for (const char* dep : {"LINKID", "LINKLEN", "LINKLOOP"}) redisplay(dep, "off");
     return;
   }
-  const Value& lnks = L.opt("lnks");
-  const std::size_t m = lnks.rows();
+  const TableView links(L.opt("lnks"), kLinkTable);
+  const std::size_t m = links.rows();
   std::vector<bool> loop(m, false), sel(m, false);
-  if (lnks.cols() >= kLinkLoop)
-    for (std::size_t k = 0; k < m; ++k) loop[k] = at(lnks, k, kLinkLoop) != 0;
+  if (links.has(LNKLOOP)) {
+    const std::span<const double> marker = links.col(LNKLOOP);
+    for (std::size_t k = 0; k < m; ++k) loop[k] = marker[k] != 0;
+  }
   for (std::size_t k : rowList(L.opt("selectlnks"), m)) sel[k] = true;
   const Value& vec = L.opt("vectorizelink");
   if (!vec.isEmpty() && vec.scalarValue() != 0)
@@ -292,12 +286,12 @@ void linkIdLayer(const Layer& L, bool checked) {
   // Removed before drawing too, so that a second pass does not stack a second set of labels.
   removeTagged(L.fig, "NETWLINKID");
   if (!checked) return;
-  const Value& lnks = L.opt("lnks");
-  if (lnks.rows() == 0) return;
-  const auto labels = real2str(column(lnks, kLinkId)).charRows();
+  const TableView links(L.opt("lnks"), kLinkTable);
+  if (links.rows() == 0) return;
+  const auto labels = real2str(Value::col(links.col(LNKID))).charRows();
   const Value color = lightened(L.opt("LINKCOLOR"));
   const Value box = L.backdrop(color);
-  for (std::size_t k = 0; k < lnks.rows(); ++k) {
+  for (std::size_t k = 0; k < links.rows(); ++k) {
     const Ends e = ends(L, k);
     gfx::text({Value("Parent"), Value(L.ax), Value("Position"),
                Value::row({0.75 * e.x0 + 0.25 * e.x1, 0.75 * e.y0 + 0.25 * e.y1, 0}),
@@ -329,28 +323,29 @@ void leaderLabels(const Layer& L, const std::vector<std::size_t>& links, double 
 void linkLengthLayer(const Layer& L, bool checked) {
   removeTagged(L.fig, "NETWLINKLEN");
   if (!checked) return;
-  const Value& lnks = L.opt("lnks");
-  if (lnks.rows() == 0) return;
+  const TableView links(L.opt("lnks"), kLinkTable);
+  if (links.rows() == 0) return;
   // The offset follows the view at the moment of drawing.
   const Value xl = gfx::get(L.ax, "XLim"), yl = gfx::get(L.ax, "YLim");
   const double d = std::hypot(xl.numAt0(1) - xl.numAt0(0), yl.numAt0(1) - yl.numAt0(0)) / 20;
-  std::vector<std::size_t> all(lnks.rows());
+  std::vector<std::size_t> all(links.rows());
   for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
-  leaderLabels(L, all, d, real2str(column(lnks, kLinkLength)).charRows(), "off", "NETWLINKLEN");
+  leaderLabels(L, all, d, real2str(Value::col(links.col(LNKLEN))).charRows(), "off", "NETWLINKLEN");
 }
 
 void linkLoopLayer(const Layer& L, bool checked) {
   // Removed before drawing too, as for the link IDs.
   removeTagged(L.fig, "NETWLINKLOOP");
   if (!checked) return;
-  const Value& lnks = L.opt("lnks");
-  if (lnks.cols() < kLinkLoop) return;
+  const TableView links(L.opt("lnks"), kLinkTable);
+  if (!links.has(LNKLOOP)) return;
+  const std::span<const double> marker = links.col(LNKLOOP);
   std::vector<std::size_t> loops;
   std::vector<double> numbers;
-  for (std::size_t k = 0; k < lnks.rows(); ++k)
-    if (at(lnks, k, kLinkLoop) != 0) {
+  for (std::size_t k = 0; k < marker.size(); ++k)
+    if (marker[k] != 0) {
       loops.push_back(k);
-      numbers.push_back(at(lnks, k, kLinkLoop));
+      numbers.push_back(marker[k]);
     }
   if (loops.empty()) return;
   const double d = L.opt("LOOPINDICATOR").scalarValue() * L.opt("maxdist").scalarValue();

@@ -10,6 +10,7 @@
 #include "graphics/object.h"
 #include "network/checknet.h"
 #include "network/shiftlnk.h"
+#include "network/table_view.h"
 #include "plotting/zoomtool.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
@@ -146,13 +147,6 @@ bool noneGiven(const Value& ids) {
   for (std::size_t i = 0; i < ids.numel(); ++i)
     if (ids.numAt0(i) != 0) return false;
   return true;
-}
-
-Value idColumn(const Value& t, std::size_t c) {
-  const std::size_t n = t.rows();
-  Value out = Value::zeros(n, 1);
-  for (std::size_t r = 0; r < n; ++r) out.setNumAt0(r, t.numAt0(c * n + r));
-  return out;
 }
 
 // The link table with at least five columns, the missing ones zero.
@@ -299,10 +293,13 @@ void plot_net(const ValueList& args) {
   const Value destis = nargin >= 7 && !noneGiven(arg(6)) ? arg(6) : Value();
   u.setField("origs", origs);
   u.setField("destis", destis);
-  u.setField("selectnds",
-             nargin >= 8 && !noneGiven(arg(7)) ? who_is_in(arg(7), idColumn(nds, 0)) : Value());
-  u.setField("selectlnks",
-             nargin >= 9 && !noneGiven(arg(8)) ? who_is_in(arg(8), idColumn(lnks, 0)) : Value());
+  const TableView nodes(nds, kNodeTable), links(lnks, kLinkTable);
+  u.setField("selectnds", nargin >= 8 && !noneGiven(arg(7))
+                              ? who_is_in(arg(7), Value::col(nodes.col(NDSID)))
+                              : Value());
+  u.setField("selectlnks", nargin >= 9 && !noneGiven(arg(8))
+                               ? who_is_in(arg(8), Value::col(links.col(LNKID)))
+                               : Value());
 
   const NetCheck check = checknet(nds, lnks, origs, destis);
   if (check.errorcode != 0) throw rt::Error("Network check failed (see messages above)");
@@ -314,23 +311,19 @@ void plot_net(const ValueList& args) {
   // Coordinates and normals from whole columns, one pass over the links.
   std::vector<double> X(2 * m), Y(2 * m), N(2 * m);
   std::vector<double> zeroLength;
-  const double* nd = nds.isDouble() ? nds.data<double>() : nullptr;
-  std::vector<double> ndCopy;
-  if (!nd) {
-    ndCopy = copyOut(nds);
-    nd = ndCopy.data();
-  }
+  const std::span<const double> NX = nodes.col(NDSX), NY = nodes.col(NDSY);
+  const std::span<const double> ids = links.col(LNKID);
   for (std::size_t k = 0; k < m; ++k) {
     const std::size_t a = static_cast<std::size_t>(check.a_nd_ptr.numAt0(k)) - 1;
     const std::size_t b = static_cast<std::size_t>(check.b_nd_ptr.numAt0(k)) - 1;
-    X[2 * k] = nd[nn + a];
-    X[2 * k + 1] = nd[nn + b];
-    Y[2 * k] = nd[2 * nn + a];
-    Y[2 * k + 1] = nd[2 * nn + b];
+    X[2 * k] = NX[a];
+    X[2 * k + 1] = NX[b];
+    Y[2 * k] = NY[a];
+    Y[2 * k + 1] = NY[b];
     const double n1 = Y[2 * k + 1] - Y[2 * k], n2 = X[2 * k] - X[2 * k + 1];
     double len = std::sqrt(n1 * n1 + n2 * n2);
     if (len == 0) {
-      zeroLength.push_back(lnks.numAt0(k));
+      zeroLength.push_back(ids[k]);
       len = 1;
     }
     N[2 * k] = n1 / len;
@@ -347,10 +340,10 @@ void plot_net(const ValueList& args) {
   if (nn > 0) {
     double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
     for (std::size_t r = 0; r < nn; ++r) {
-      x0 = std::min(x0, nd[nn + r]);
-      x1 = std::max(x1, nd[nn + r]);
-      y0 = std::min(y0, nd[2 * nn + r]);
-      y1 = std::max(y1, nd[2 * nn + r]);
+      x0 = std::min(x0, NX[r]);
+      x1 = std::max(x1, NX[r]);
+      y0 = std::min(y0, NY[r]);
+      y1 = std::max(y1, NY[r]);
     }
     maxdist = std::hypot(x1 - x0, y1 - y0);
   }

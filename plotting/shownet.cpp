@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "network/table_view.h"
 #include "runtime/format.h"
 #include "vokutils/options.h"
 
@@ -30,9 +31,8 @@ constexpr const char* kEraseMode = "norm";
 // cache-friendly memory for networks of 100,000 nodes.
 class NodeIndex {
  public:
-  explicit NodeIndex(const Value& nds) {
-    const std::size_t n = nds.isEmpty() ? 0 : nds.rows();
-    const double* ids = n ? nds.data<double>() : nullptr;
+  explicit NodeIndex(std::span<const double> ids) {
+    const std::size_t n = ids.size();
     double lo = 0, hi = -1;
     bool whole = n > 0;
     for (std::size_t r = 0; r < n && whole; ++r) {
@@ -97,10 +97,6 @@ class NodeIndex {
   std::vector<Slot> slots_;
 };
 
-Value doubles(const Value& v) {
-  return v.isDouble() ? v : v.as(rt::ClassId::Double);
-}
-
 std::vector<std::size_t> zoneRows(const NodeIndex& index, const Value& ids) {
   std::vector<std::size_t> rows;
   rows.reserve(ids.numel());
@@ -116,17 +112,16 @@ Handle markers(const std::vector<double>& x, const std::vector<double>& y, const
                     Value(kEraseMode), Value("HitTest"), Value("off"), Value("Tag"), Value(tag)});
 }
 
-void zoneMarkers(const Value& nds, const std::vector<std::size_t>& rows, const char* marker,
-                 double size, const Value& color, const std::string& tag) {
+void zoneMarkers(std::span<const double> X, std::span<const double> Y,
+                 const std::vector<std::size_t>& rows, const char* marker, double size,
+                 const Value& color, const std::string& tag) {
   if (rows.empty()) return;
-  const std::size_t n = nds.rows();
-  const double* d = nds.data<double>();
   std::vector<double> x, y;
   x.reserve(rows.size());
   y.reserve(rows.size());
   for (std::size_t r : rows) {
-    x.push_back(d[r + n]);
-    y.push_back(d[r + 2 * n]);
+    x.push_back(X[r]);
+    y.push_back(Y[r]);
   }
   markers(x, y, marker, size, color, tag);
 }
@@ -135,33 +130,34 @@ void zoneMarkers(const Value& nds, const std::vector<std::size_t>& rows, const c
 
 void shownet(const Value& ndsIn, const Value& lnksIn, const Value& origs, const Value& destis,
              const std::string& tg) {
-  const Value nds = doubles(ndsIn), lnks = doubles(lnksIn);
-  if (!nds.isEmpty() && nds.cols() < 3)
+  const TableView nodes(ndsIn, kNodeTable), links(lnksIn, kLinkTable);
+  if (!ndsIn.isEmpty() && !nodes.has(NDSY))
     throw rt::Error("shownet: the node table needs the columns ID, x and y");
-  if (!lnks.isEmpty() && lnks.cols() < 3)
+  if (!lnksIn.isEmpty() && !links.has(LNKTO))
     throw rt::Error("shownet: the link table needs the from-node and to-node columns");
   const std::string tags[] = {"NODES" + tg, "LINES" + tg, "ORIGS" + tg, "DESTIS" + tg};
+  const std::size_t m = lnksIn.isEmpty() ? 0 : links.rows();
+  const std::size_t n = ndsIn.isEmpty() ? 0 : nodes.rows();
+  std::span<const double> X, Y;
+  if (n > 0) X = nodes.col(NDSX), Y = nodes.col(NDSY);
 
   // Every look-up comes first, so that a bad ID leaves the previous drawing as it was.
-  const NodeIndex index(nds);
-  const std::size_t m = lnks.isEmpty() ? 0 : lnks.rows();
-  const std::size_t n = nds.isEmpty() ? 0 : nds.rows();
+  const NodeIndex index(n > 0 ? nodes.col(NDSID) : std::span<const double>());
   // The link line's coordinates are written straight into the values the line will hold.
   Value linkX = Value::zeros(1, 3 * m), linkY = Value::zeros(1, 3 * m);
   if (m > 0) {
     const double nan = std::nan("");
-    const double* l = lnks.data<double>();
-    const double* d = nds.isEmpty() ? nullptr : nds.data<double>();
+    const std::span<const double> from = links.col(LNKFROM), to = links.col(LNKTO);
     double* lx = linkX.mutableData<double>();
     double* ly = linkY.mutableData<double>();
     for (std::size_t k = 0; k < m; ++k) {
-      const std::size_t a = index.row(l[k + m], "node ID");
-      const std::size_t b = index.row(l[k + 2 * m], "node ID");
-      lx[3 * k] = d[a + n];
-      lx[3 * k + 1] = d[b + n];
+      const std::size_t a = index.row(from[k], "node ID");
+      const std::size_t b = index.row(to[k], "node ID");
+      lx[3 * k] = X[a];
+      lx[3 * k + 1] = X[b];
       lx[3 * k + 2] = nan;
-      ly[3 * k] = d[a + 2 * n];
-      ly[3 * k + 1] = d[b + 2 * n];
+      ly[3 * k] = Y[a];
+      ly[3 * k + 1] = Y[b];
       ly[3 * k + 2] = nan;
     }
   }
@@ -176,15 +172,14 @@ void shownet(const Value& ndsIn, const Value& lnksIn, const Value& origs, const 
     gfx::deleteObjects(gfx::handlesValue(gfx::findByTag(t, fig, true)));
   if (n == 0) return;
 
-  const double* d = nds.data<double>();
-  markers(std::vector<double>(d + n, d + 2 * n), std::vector<double>(d + 2 * n, d + 3 * n), ".",
+  markers(std::vector<double>(X.begin(), X.end()), std::vector<double>(Y.begin(), Y.end()), ".",
           kNodeSize, lightColor(0, 0.49, 0), tags[0]);
   if (m > 0)
     gfx::line({Value("XData"), linkX, Value("YData"), linkY, Value("Color"),
                lightColor(0.49, 0.49, 0.49), Value("HitTest"), Value("off"), Value("Tag"),
                Value(tags[1])});
-  zoneMarkers(nds, orows, ".", kOrigsSize, lightColor(0.3, 0.3, 1), tags[2]);
-  zoneMarkers(nds, drows, "o", kDestisSize, lightColor(0, 1, 0), tags[3]);
+  zoneMarkers(X, Y, orows, ".", kOrigsSize, lightColor(0.3, 0.3, 1), tags[2]);
+  zoneMarkers(X, Y, drows, "o", kDestisSize, lightColor(0, 1, 0), tags[3]);
 }
 
 namespace {

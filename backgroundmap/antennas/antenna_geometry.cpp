@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "backgroundmap/antennas/antenna_file.h"
 #include "network/area.h"
 #include "runtime/numeric.h"
 
@@ -22,6 +23,10 @@ inline double squared(double x1, double y1, double x2, double y2) {
 }
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The antenna table's columns as 0-based indices of its matrix.
+constexpr Eigen::Index kAntX = ANT_X - 1, kAntY = ANT_Y - 1, kAntSectors = ANT_SECTORS - 1,
+                       kAntStart = ANT_START - 1, kAntStep = ANT_STEP - 1;
 
 }  // namespace
 
@@ -43,7 +48,7 @@ rt::Value xy2distance(const rt::Value& xy1, const rt::Value& xy2) {
 namespace {
 
 void requireAntennas(const Eigen::MatrixXd& xy, const Eigen::MatrixXd& antennadata) {
-  if (antennadata.rows() == 0 || antennadata.cols() < 5)
+  if (antennadata.rows() == 0 || antennadata.cols() < static_cast<Eigen::Index>(ANT_STEP))
     throw rt::Error("Index exceeds matrix dimensions.");
   if (xy.rows() > 0 && xy.cols() != 2) throw rt::Error("Matrix dimensions must agree.");
 }
@@ -58,7 +63,7 @@ struct Nearest {
 Nearest scanNearest(double x, double y, const Eigen::MatrixXd& ant) {
   Nearest n;
   for (Eigen::Index j = 0; j < ant.rows(); ++j) {
-    const double dj = squared(x, y, ant(j, 0), ant(j, 1));
+    const double dj = squared(x, y, ant(j, kAntX), ant(j, kAntY));
     if (std::isnan(dj)) continue;
     if (std::isnan(n.d) || dj < n.d) n.d = dj, n.f = j;
   }
@@ -69,11 +74,11 @@ Nearest scanNearest(double x, double y, const Eigen::MatrixXd& ant) {
 void cellRow(Eigen::MatrixXd& M, Eigen::Index i, double x, double y, const Nearest& n,
              const Eigen::MatrixXd& ant) {
   const Eigen::Index f = n.f;
-  const double step = std::ceil(std::sqrt(n.d) / ant(f, 4));
-  const double dx = x - ant(f, 0), dy = y - ant(f, 1);
+  const double step = std::ceil(std::sqrt(n.d) / ant(f, kAntStep));
+  const double dx = x - ant(f, kAntX), dy = y - ant(f, kAntY);
   const double bearing = 90 - 360 * std::atan2(dy, dx) / (2 * kPi);
-  const double angle = rt::mod(bearing - ant(f, 3), 360);
-  const double sectorSize = 360 / ant(f, 2);
+  const double angle = rt::mod(bearing - ant(f, kAntStart), 360);
+  const double sectorSize = 360 / ant(f, kAntSectors);
   M(i, 0) = static_cast<double>(f + 1);
   M(i, 1) = step;
   M(i, 2) = std::ceil(angle / sectorSize);
@@ -89,10 +94,10 @@ class AntennaGrid {
   explicit AntennaGrid(const Eigen::MatrixXd& ant) : A_(ant.rows()) {
     ax_.resize(A_);
     ay_.resize(A_);
-    double x1 = ant(0, 0), y1 = ant(0, 1);
+    double x1 = ant(0, kAntX), y1 = ant(0, kAntY);
     x0_ = x1, y0_ = y1;
     for (Eigen::Index j = 0; j < A_; ++j) {
-      ax_[j] = ant(j, 0), ay_[j] = ant(j, 1);
+      ax_[j] = ant(j, kAntX), ay_[j] = ant(j, kAntY);
       x0_ = std::min(x0_, ax_[j]), x1 = std::max(x1, ax_[j]);
       y0_ = std::min(y0_, ay_[j]), y1 = std::max(y1, ay_[j]);
     }
@@ -180,7 +185,7 @@ constexpr Eigen::Index kGridAntennas = 16;
 
 bool finitePositions(const Eigen::MatrixXd& ant) {
   for (Eigen::Index j = 0; j < ant.rows(); ++j)
-    if (!std::isfinite(ant(j, 0)) || !std::isfinite(ant(j, 1))) return false;
+    if (!std::isfinite(ant(j, kAntX)) || !std::isfinite(ant(j, kAntY))) return false;
   return true;
 }
 

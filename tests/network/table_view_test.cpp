@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "network/net_test_util.h"
@@ -39,6 +40,43 @@ TEST(TableView, ATooNarrowTableNamesItselfAndTheColumn) {
     const TableView view(threeColumns, c.kind);
     EXPECT_EQ(nettest::errorOf([&] { view.col(c.column); }), c.message);
   }
+}
+
+TEST(TableView, ANarrowTableCanBePassedOverByName) {
+  const Value threeColumns = Value::matrix({{1, 1, 2}, {2, 2, 1}});
+  const TableView links(threeColumns, pelmora::kLinkTable);
+  EXPECT_TRUE(links.has(pelmora::LNKTO));
+  EXPECT_FALSE(links.has(pelmora::LNKLEN));
+  EXPECT_FALSE(links.has(0));
+  EXPECT_TRUE(links.colOrNone(pelmora::LNKLEN).empty());
+  const auto to = links.colOrNone(pelmora::LNKTO);
+  EXPECT_EQ(std::vector<double>(to.begin(), to.end()), (std::vector<double>{2, 1}));
+  // The loop marker of column 5 is named in messages too.
+  EXPECT_EQ(nettest::errorOf([&] { links.col(pelmora::LNKLOOP); }),
+            "The link table has 3 columns, so no column LNKLOOP (5)");
+}
+
+// A kind's check runs once for every view made of it, before anything is read.
+int checksRun = 0;
+void finiteCoordinates(const TableView& t) {
+  ++checksRun;
+  for (double x : t.col(pelmora::NDSX))
+    if (!std::isfinite(x)) rt::raise("%s holds a node without a finite x", t.kind().name);
+}
+
+TEST(TableView, AKindsCheckRunsWhenTheViewIsMade) {
+  const pelmora::TableKind checked{"The node table", pelmora::kNodeColumns, finiteCoordinates};
+  checksRun = 0;
+  const TableView good(Value::matrix({{1, 0, 0}, {2, 10, 5}}), checked);
+  EXPECT_EQ(checksRun, 1);
+  EXPECT_EQ(good.col(pelmora::NDSX)[1], 10);
+  EXPECT_EQ(nettest::errorOf([&] {
+              TableView(Value::matrix({{1, std::nan(""), 0}}), checked);
+            }),
+            "The node table holds a node without a finite x");
+  EXPECT_EQ(checksRun, 2);
+  // The plain kinds check nothing.
+  EXPECT_EQ(pelmora::kNodeTable.check, nullptr);
 }
 
 }  // namespace
