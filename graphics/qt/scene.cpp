@@ -186,6 +186,8 @@ bool stampMarkers(QPainter& p, const std::string& mk, const std::vector<QPointF>
   // The opaque pixels as runs along the rows: where they start in the stamp, how many.
   struct Run {
     int x, y, n;
+    const QRgb* src;
+    qsizetype at;  // bytes from the stamp's top left corner in the image
   };
   std::vector<Run> runs;
   for (int y = 0; target && y < ink.height(); ++y) {
@@ -195,32 +197,45 @@ bool stampMarkers(QPainter& p, const std::string& mk, const std::vector<QPointF>
         if (!runs.empty() && runs.back().y == y && runs.back().x + runs.back().n == x)
           ++runs.back().n;
         else
-          runs.push_back({x, y, 1});
+          runs.push_back({x, y, 1, row + x, 0});
       } else if (row[x] != 0) {
         target = nullptr;
       }
     }
   }
-  QRect safe;
+  int safeLeft = 0, safeTop = 0, safeRight = -1, safeBottom = -1;
   uchar* bits = nullptr;
   qsizetype bpl = 0;
   if (target) {
-    safe = QRect(QPoint(int(std::ceil(view.left())) + 1, int(std::ceil(view.top())) + 1),
-                 QPoint(int(std::floor(view.right())) - 2, int(std::floor(view.bottom())) - 2)) &
-           target->rect();
+    const QRect safe =
+        QRect(QPoint(int(std::ceil(view.left())) + 1, int(std::ceil(view.top())) + 1),
+              QPoint(int(std::floor(view.right())) - 2, int(std::floor(view.bottom())) - 2)) &
+        target->rect();
+    // The stamps' top left corners that keep the whole stamp inside.
+    safeLeft = safe.left(), safeTop = safe.top();
+    safeRight = safe.right() - ink.width() + 1, safeBottom = safe.bottom() - ink.height() + 1;
     // The painter paints into these very bytes (constBits does not detach).
     bits = const_cast<uchar*>(target->constBits());
     bpl = target->bytesPerLine();
+    for (Run& r : runs) r.at = r.y * bpl + 4 * qsizetype(r.x);
   }
+  // QRectF::contains: a rectangle without width or height holds no point.
+  const QRectF c = cull.normalized();
+  if (c.width() == 0 || c.height() == 0) return true;
+  const double cl = c.left(), cr = c.right(), ct = c.top(), cb = c.bottom();
   for (std::size_t i = 0; i < pts.size(); ++i) {
-    if (!ok[i] || !cull.contains(pts[i])) continue;
-    const QPoint at(int(std::floor(pts[i].x())) + dx, int(std::floor(pts[i].y())) + dy);
-    if (bits && safe.contains(QRect(at, ink.size()))) {
-      for (const Run& r : runs)
-        std::memcpy(bits + (at.y() + r.y) * bpl + 4 * (at.x() + r.x),
-                    ink.constScanLine(r.y) + 4 * r.x, 4 * std::size_t(r.n));
+    if (!ok[i]) continue;
+    const double x = pts[i].x(), y = pts[i].y();
+    if (!(x >= cl && x <= cr && y >= ct && y <= cb)) continue;
+    const int ax = int(std::floor(x)) + dx, ay = int(std::floor(y)) + dy;
+    if (bits && ax >= safeLeft && ax <= safeRight && ay >= safeTop && ay <= safeBottom) {
+      uchar* corner = bits + ay * bpl + 4 * qsizetype(ax);
+      for (const Run& r : runs) {
+        auto* d = reinterpret_cast<QRgb*>(corner + r.at);
+        for (int k = 0; k < r.n; ++k) d[k] = r.src[k];
+      }
     } else {
-      p.drawImage(at, ink);
+      p.drawImage(QPoint(ax, ay), ink);
     }
   }
   return true;
