@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "network/netconst.h"
 #include "runtime/format.h"
@@ -78,5 +79,10 @@ class TableView {
   rt::Value data_;
   TableKind kind_;
 };
+
+// Column c (1-based) of a numeric matrix copied into a vector of its own, empty when the matrix
+// is empty or narrower: for the few places that keep a column (a trip's report positions, a
+// patch's corners) or pass it on as a list. Stored tables are read through a TableView.
+std::vector<double> columnOf(const rt::Value& m, std::size_t c);
 
 }  // namespace pelmora

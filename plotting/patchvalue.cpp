@@ -5,6 +5,7 @@
 
 #include "graphics/object.h"
 #include "graphics/waiting.h"
+#include "network/table_view.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
 #include "runtime/geometry.h"
@@ -15,12 +16,6 @@ namespace {
 
 using gfx::Handle;
 using rt::Value;
-
-std::vector<double> columnOf(const Value& m, std::size_t c) {
-  std::vector<double> out(m.rows());
-  for (std::size_t r = 0; r < m.rows(); ++r) out[r] = m.numAt0(r + c * m.rows());
-  return out;
-}
 
 double meanOfFour(const std::vector<double>& v) {
   double s = 0;
@@ -56,7 +51,7 @@ void patchvalue(const rt::ValueList& args) {
   double bestD = std::numeric_limits<double>::infinity();
   double cx = 0, cy = 0;
   for (std::size_t k = 0; k < xd.cols() && k < yd.cols(); ++k) {
-    const std::vector<double> bx = columnOf(xd, k), by = columnOf(yd, k);
+    const std::vector<double> bx = columnOf(xd, k + 1), by = columnOf(yd, k + 1);
     if (!rt::inpolygon(x, y, bx, by)) continue;
     const double mx = meanOfFour(bx), my = meanOfFour(by);
     const double d = (mx - x) * (mx - x) + (my - y) * (my - y);
@@ -72,11 +67,12 @@ void patchvalue(const rt::ValueList& args) {
     return;
   }
   const std::size_t k = best - 1;
-  const std::vector<double> bx = columnOf(xd, k), by = columnOf(yd, k);
+  // Each column of the patch's data is one patch's corners.
+  const std::vector<double> bx = columnOf(xd, best), by = columnOf(yd, best);
   const Handle black = outline(ax, bx, by, "k", 3, 10000);
   const Handle white = outline(ax, bx, by, "w", 2, 11000);
 
-  const double value = zd.cols() > k ? meanOfFour(columnOf(zd, k)) : 0;
+  const double value = zd.cols() > k ? meanOfFour(columnOf(zd, best)) : 0;
   const std::string text = rt::sprintf(format, {Value(value)});
   const std::string label = rt::sprintf("\\\\leftarrow %s", {Value(text)});
   const bool atCentre = location == "center";

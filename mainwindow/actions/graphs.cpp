@@ -61,12 +61,6 @@ bool lacksEstimate(const Value& sr, const std::string& title) {
   return true;
 }
 
-// Column c of a stored table, by its name, copied out.
-std::vector<double> column(const TableView& table, std::size_t c) {
-  const std::span<const double> v = table.col(c);
-  return {v.begin(), v.end()};
-}
-
 // Link rows (1-based) of a class of getlinktype's result.
 std::vector<double> classRows(const LinkTypes& t, int category) {
   const Value* v[] = {&t.f_all, &t.f_motor, &t.f_main, &t.f_sec, &t.f_other};
@@ -197,7 +191,10 @@ void SIM_showlink(const Value&, const Value&, double TEST, double CATEGORY) {
   const std::vector<double> rows =
       classRows(getlinktype(lnks, sr.field("simFlows")), static_cast<int>(CATEGORY));
   const TableView estimate(est, kEstimateTable);
-  const std::vector<double> count = column(estimate, ESTCOUNT), estTT = column(estimate, ESTTIME);
+  const std::span<const double> count = estimate.col(ESTCOUNT), estTT = estimate.col(ESTTIME);
+  const TableView links(lnks, kLinkTable);
+  const std::span<const double> linkIds =
+      rows.empty() ? std::span<const double>() : links.col(LNKID);
   for (double r : rows)
     if (r < 1 || r > static_cast<double>(std::min({count.size(), simTT.size(), lnks.rows()})))
       throw rt::Error("Index exceeds matrix dimensions.");
@@ -216,7 +213,7 @@ void SIM_showlink(const Value&, const Value&, double TEST, double CATEGORY) {
       const Value c = TEST == 0                                  ? classColor
                       : std::abs(ref - e) < std::sqrt(0.1 * ref) ? Value::row({0, 1, 0})
                                                                  : Value::row({1, 0, 0});
-      boxLabel(point(ax, ref, e, c, ".", 15), rt::format("LinkID=%d", lnks(i + 1, 1)));
+      boxLabel(point(ax, ref, e, c, ".", 15), rt::format("LinkID=%d", linkIds[i]));
       ++total;
     }
   }
@@ -238,8 +235,9 @@ void SIM_showroute(const Value&, const Value&) {
   const Value est = sr.field("estimate");
   std::vector<double> ref = sr.field("simTT").toDoubles();
   const TableView estimate(est, kEstimateTable);
-  std::vector<double> estTT = column(estimate, ESTTIME);
-  const std::vector<double> count = column(estimate, ESTCOUNT);
+  const std::span<const double> estimated = estimate.col(ESTTIME);
+  std::vector<double> estTT(estimated.begin(), estimated.end());
+  const std::span<const double> count = estimate.col(ESTCOUNT);
   const std::size_t m = std::min({ref.size(), estTT.size(), count.size()});
   for (std::size_t l = 0; l < m; ++l)
     if (count[l] < 4) ref[l] = estTT[l] = 0;
@@ -252,8 +250,8 @@ void SIM_showroute(const Value&, const Value&) {
   // One tree per origin: the search settles nodes in the order a search per pair would, so the
   // path read back from the tree to each destination is that pair's shortest path.
   const SptProblem p = sptprepare({network.field("origs"), nds, lnks}, false);
-  std::vector<double> ids =
-      nds.isEmpty() ? std::vector<double>{} : column(TableView(nds, kNodeTable), NDSID);
+  const TableView nodes(nds, kNodeTable);
+  const std::span<const double> ids = nds.isEmpty() ? std::span<const double>() : nodes.col(NDSID);
   auto rowOf = [&](double id) -> std::int32_t {
     const auto it = std::find(ids.begin(), ids.end(), id);
     return it == ids.end() ? -1 : static_cast<std::int32_t>(it - ids.begin());
@@ -303,9 +301,10 @@ void SIM_showlinkflow(const Value&, const Value&) {
   const gfx::Handle ax = graphAxes(fig);
   const std::size_t n = std::min({ref.size(), flows.size(), lnks.rows()});
   const Value defaultColor = Value::row({0, 0, 1});
+  const TableView links(lnks, kLinkTable);
+  const std::span<const double> ids = n > 0 ? links.col(LNKID) : std::span<const double>();
   for (std::size_t k = 0; k < n; ++k)
-    boxLabel(point(ax, ref[k], flows[k], defaultColor, "x", 0),
-             rt::format("LinkID=%d", lnks(k + 1, 1)));
+    boxLabel(point(ax, ref[k], flows[k], defaultColor, "x", 0), rt::format("LinkID=%d", ids[k]));
   const double mx = std::max(upperLimit(ax, "XLim"), upperLimit(ax, "YLim"));
   const gfx::Handle diag = gfx::line({Value("Parent"), Value(ax), Value("XData"),
                                       Value::row({0, mx}), Value("YData"), Value::row({0, mx})});

@@ -7,6 +7,7 @@
 #include "graphics/object.h"
 #include "graphics/waiting.h"
 #include "network/linkclass.h"
+#include "network/table_view.h"
 #include "network/workspace_store.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
@@ -65,8 +66,10 @@ Value flowexport_matrix(const Value& network, int kind) {
   if (kind == 1 && v.rows() == 1) v.transposeInPlace();
   if (static_cast<std::size_t>(v.rows()) != n)
     throw rt::Error("Dimensions of matrices being concatenated are not consistent.");
+  const TableView links(lnks, kLinkTable);
+  const std::span<const double> ids = links.col(LNKID);
   Eigen::MatrixXd M(n, v.cols() + 1);
-  for (std::size_t r = 0; r < n; ++r) M(r, 0) = lnks(r + 1, 1);
+  for (std::size_t r = 0; r < n; ++r) M(r, 0) = ids[r];
   M.rightCols(v.cols()) = v;
   return Value::fromEigen(M);
 }
@@ -148,10 +151,12 @@ void NW_report(const Value&, const Value&) {
   const Value nds = fieldOr(network, "nds"), lnks = fieldOr(network, "lnks");
   const std::size_t n = nds.rows();
   if (n == 0 || nds.cols() < 3) throw rt::Error("No network present");
+  const TableView nodes(nds, kNodeTable);
+  const std::span<const double> X = nodes.col(NDSX), Y = nodes.col(NDSY);
   Eigen::MatrixXd xy(n, 2);
   for (std::size_t r = 0; r < n; ++r) {
-    xy(r, 0) = nds(r + 1, 2);
-    xy(r, 1) = nds(r + 1, 3);
+    xy(r, 0) = X[r];
+    xy(r, 1) = Y[r];
   }
   const Eigen::MatrixXd hull = getcontour(xy, 0);
   std::vector<double> hx(hull.rows()), hy(hull.rows());
@@ -171,7 +176,8 @@ void NW_report(const Value&, const Value&) {
   }
   double trips = 0, length = 0;
   for (double x : fieldOr(network, "OD").toDoubles()) trips += x;
-  for (std::size_t r = 1; r <= lnks.rows() && lnks.cols() >= 4; ++r) length += lnks(r, 4);
+  const TableView links(lnks, kLinkTable);
+  for (double km : links.colOrNone(LNKLEN)) length += km;
   const double area = rt::polygonArea(hx, hy) / 1e6;
   const double counts[] = {static_cast<double>(n),
                            static_cast<double>(lnks.rows()),

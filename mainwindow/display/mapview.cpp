@@ -9,6 +9,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "network/netconst.h"
+#include "network/table_view.h"
 #include "network/ttcompute.h"
 #include "plotting/plot_net.h"
 #include "plotting/shownet.h"
@@ -27,15 +28,6 @@ using rt::ValueList;
 namespace {
 
 constexpr std::size_t kLargeNetwork = 100000;
-
-// Column c (0-based) of a numeric table, empty when the table is narrower.
-std::vector<double> columnOf(const Value& t, std::size_t c) {
-  if (t.isEmpty() || t.cols() <= c) return {};
-  const std::vector<double> all = t.toDoubles();
-  const std::size_t r = t.rows();
-  return {all.begin() + static_cast<std::ptrdiff_t>(c * r),
-          all.begin() + static_cast<std::ptrdiff_t>((c + 1) * r)};
-}
 
 // The rows of a table whose keep flag is set.
 Value rowsWhere(const Value& t, const std::vector<bool>& keep) {
@@ -89,10 +81,10 @@ Value odFlows(const Value& nw, std::size_t o, std::size_t d) {
       OD.cols() < o || (!bw.isEmpty() && bw.cols() < o))
     return Value();
   const std::vector<double> od = OD.toDoubles();
-  const Value bwcol = bw.isEmpty() ? bw : columnValue(columnOf(bw, o - 1));
+  const Value bwcol = bw.isEmpty() ? bw : columnValue(columnOf(bw, o));
   return hb2flows(elementOf(nw.field("origs"), o), nw.field("nds"), nw.field("lnks"),
                   elementOf(nw.field("destis"), d), Value(od[(o - 1) * OD.rows() + (d - 1)]),
-                  columnValue(columnOf(factors, o - 1)), bwcol);
+                  columnValue(columnOf(factors, o)), bwcol);
 }
 
 std::vector<bool> nonZero(const std::vector<double>& v) {
@@ -145,8 +137,9 @@ void draw(RefreshContext& c) {
       const std::size_t cols = std::max<std::size_t>(nds.cols(), 4);
       std::vector<double> all = nds.toDoubles();
       all.resize(cols * nds.rows(), 0.0);
-      const std::vector<double> col = columnOf(cst, o - 1);
-      std::copy(col.begin(), col.end(), all.begin() + static_cast<std::ptrdiff_t>(3 * nds.rows()));
+      const std::vector<double> col = columnOf(cst, o);
+      std::copy(col.begin(), col.end(),
+                all.begin() + static_cast<std::ptrdiff_t>(colStart(NDSY + 1, nds.rows())));
       pnds = Value::matrix(nds.rows(), cols, all);
     }
   }
@@ -165,7 +158,7 @@ void draw(RefreshContext& c) {
   } else if (m == mode(c, "EFFOBASED")) {
     const Value ov = getcontent(nw, "ue_Origvolumes");
     if (!ov.isEmpty() && o >= 1 && o <= ov.cols())
-      shownet(nds, rowsWhere(lnks, nonZero(columnOf(ov, o - 1))), origs, destis);
+      shownet(nds, rowsWhere(lnks, nonZero(columnOf(ov, o))), origs, destis);
     else
       shownet(nds, lnks, origs, destis);
   } else if (m == mode(c, "EFFOD")) {
@@ -182,7 +175,7 @@ void draw(RefreshContext& c) {
   } else if (m == mode(c, "DETOBASED")) {
     const Value ov = getcontent(nw, "ue_Origvolumes");
     if (!ov.isEmpty() && o >= 1 && o <= ov.cols()) {
-      const auto [fm, cl] = flwmat(c.C, uev, columnValue(columnOf(ov, o - 1)), plnks);
+      const auto [fm, cl] = flwmat(c.C, uev, columnValue(columnOf(ov, o)), plnks);
       plotNet(pnds, plnks, fm, cl, opts, nw);
     } else {
       plotNet(pnds, plnks, Value(), Value(), opts, nw);
@@ -207,8 +200,8 @@ std::pair<Value, Value> flwmat(const Value& C, const Value& fullflows, const Val
   if (fullflows.isEmpty()) return {Value::empty(), Value::empty()};
   const std::vector<double> full = fullflows.toDoubles();
   const std::vector<double> sel = selflws.toDoubles();
-  const std::vector<double> sfc = columnOf(lnks, 5);
-  const std::vector<double> cap = columnOf(lnks, 7);
+  const TableView links(lnks, kLinkTable);
+  const std::span<const double> sfc = links.colOrNone(LNKTYPE), cap = links.colOrNone(LNKCAP);
   const std::size_t n = full.size();
   if (sfc.size() != n || cap.size() != n || sel.size() != n)
     throw rt::Error("Flows and link table differ in length");

@@ -5,6 +5,7 @@
 
 #include "backgroundmap/contours/contour_lineprops.h"
 #include "graphics/object.h"
+#include "network/table_view.h"
 #include "runtime/format.h"
 #include "vokutils/frames.h"
 #include "vokutils/labels.h"
@@ -53,13 +54,13 @@ void zoneMarker(RefreshContext& c, const char* field, gfx::Handle list, const ch
   const double id = zones.numAt0(static_cast<std::size_t>(o) - 1);
   const Value nds = getcontent(nw, "nds");
   std::vector<double> xs, ys;
-  if (!nds.isEmpty() && nds.cols() >= 3) {
-    const std::vector<double> N = nds.toDoubles();
-    const std::size_t n = nds.rows();
-    for (std::size_t i = 0; i < n; ++i)
-      if (N[i] == id) {
-        xs.push_back(N[n + i]);
-        ys.push_back(N[2 * n + i]);
+  const TableView nodes(nds, kNodeTable);
+  if (!nds.isEmpty() && nodes.has(NDSY)) {
+    const std::span<const double> ids = nodes.col(NDSID), X = nodes.col(NDSX), Y = nodes.col(NDSY);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      if (ids[i] == id) {
+        xs.push_back(X[i]);
+        ys.push_back(Y[i]);
       }
   }
   ValueList args{

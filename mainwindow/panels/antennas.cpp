@@ -1,5 +1,6 @@
 #include "mainwindow/panels/antennas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -173,9 +174,10 @@ void showAntennaLists(RefreshContext& c) {
     } else {
       Value M = Value::zeros(n, 7);
       double* m = M.mutableData<double>();
-      const double* d = t.value().data<double>();
       for (std::size_t k = 0; k < n; ++k) m[k] = static_cast<double>(k + 1);
-      for (std::size_t i = 0; i < ANT_COLUMNS * n; ++i) m[n + i] = d[i];
+      // The antenna number, then the table's columns in their order.
+      for (std::size_t col = ANT_X; col <= ANT_MAXSTEPS; ++col)
+        std::copy_n(t.col(col).data(), n, m + col * n);
       gfx::set(hlist, "String", real2str(M, 0));
     }
     validval(hlist);
@@ -350,9 +352,10 @@ Value ringSectorPoints(const Value& network, const Value& antennadata, double a,
   std::vector<std::size_t> rows0(f.size());
   for (std::size_t k = 0; k < f.size(); ++k) rows0[k] = static_cast<std::size_t>(f[k]) - 1;
   const Value sub = netdetail::takeRows(lnks, rows0);
-  const std::size_t L = sub.rows();
-  std::vector<double> len(L);
-  for (std::size_t k = 0; k < L; ++k) len[k] = 1000 * sub.numAt0(3 * L + k);
+  const TableView subLinks(sub, kLinkTable);
+  const std::span<const double> km = subLinks.col(LNKLEN);
+  std::vector<double> len(km.size());
+  for (std::size_t k = 0; k < km.size(); ++k) len[k] = 1000 * km[k];
   const Value lengths = Value::col(len);
 
   const Value pnts = derive_pnts(nds, sub, lengths, lengths, maxgap, Value(),

@@ -6,6 +6,7 @@
 
 #include "graphics/object.h"
 #include "network/netconst.h"
+#include "network/table_view.h"
 #include "network/ttcompute.h"
 #include "runtime/errors.h"
 #include "runtime/format.h"
@@ -127,23 +128,25 @@ void showLinkProperties(RefreshContext& c, const std::vector<double>& sel) {
     for (std::size_t k = 0; k < kFields; ++k) setField(fields, k, "-");
     return;
   }
-  const std::size_t ncols = lnks.cols();
+  const TableView links(lnks, kLinkTable);
+  const std::size_t ncols = links.cols();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  // Column j (1-based) of the link, NaN when the table is narrower.
-  auto col = [&](std::size_t j) { return j <= ncols ? lnks.numAt0((j - 1) * m + (r - 1)) : nan; };
+  // The link's value in column j, NaN when the table is narrower.
+  auto value = [&](std::size_t j) { return links.has(j) ? links.col(j)[r - 1] : nan; };
   auto intText = [](double x) { return std::isnan(x) ? std::string("-") : integerText(x); };
 
   // Fields 1 to 11: the link's attributes.
-  setField(fields, 0, intText(col(1)));
-  setField(fields, 1, intText(col(2)));
-  setField(fields, 2, intText(col(3)));
-  setField(fields, 3, numberText(col(4)));
-  setField(fields, 4, intText(col(6)));
-  setField(fields, 5, numberText(col(7)));
-  setField(fields, 6, numberText(col(8)));
-  setField(fields, 7, std::isnan(col(9)) ? std::string("-") : directionText(col(9)));
-  setField(fields, 8, numberText(col(10)));
-  const double roadtype = col(11);
+  setField(fields, 0, intText(value(LNKID)));
+  setField(fields, 1, intText(value(LNKFROM)));
+  setField(fields, 2, intText(value(LNKTO)));
+  setField(fields, 3, numberText(value(LNKLEN)));
+  setField(fields, 4, intText(value(LNKTYPE)));
+  setField(fields, 5, numberText(value(LNKTIME)));
+  setField(fields, 6, numberText(value(LNKCAP)));
+  const double kind = value(LNKKIND);
+  setField(fields, 7, std::isnan(kind) ? std::string("-") : directionText(kind));
+  setField(fields, 8, numberText(value(LNKLANE)));
+  const double roadtype = value(LNKCAT);
   setField(fields, 9,
            std::isnan(roadtype) ? std::string("-")
                                 : rt::num2str(roadtype) + " (" + roadTypeName(roadtype) + ")");
@@ -157,11 +160,12 @@ void showLinkProperties(RefreshContext& c, const std::vector<double>& sel) {
   if (!uev.isEmpty() && uev.numel() >= r) {
     loaded = true;
     const double v = uev.numAt0(r - 1);
-    IC = v / (col(8) + kEps);
+    IC = v / (value(LNKCAP) + kEps);
+    // The link's whole row, for the travel-time function.
     Value lnkrow = Value::zeros(1, ncols);
-    for (std::size_t j = 1; j <= ncols; ++j) lnkrow.setNumAt0(j - 1, col(j));
+    for (std::size_t j = 1; j <= ncols; ++j) lnkrow.setNumAt0(j - 1, value(j));
     const auto [ttpen, tt] = linkTime(lnkrow, speedflow, v);
-    speed = 60 * col(4) / tt;
+    speed = 60 * value(LNKLEN) / tt;
     setField(fields, 11, numberText(v));
     setField(fields, 12, numberText(IC), IC > 1 ? Value::row({1, 0, 0}) : Value::row({0, 0.5, 0}));
     setField(fields, 13, numberText(tt));
@@ -180,13 +184,15 @@ void showLinkProperties(RefreshContext& c, const std::vector<double>& sel) {
   // The speed-flow plot.
   deleteTagged(c.HWIN, "spdflwlines");
   if (hax == 0 || speedflow.isEmpty() || speedflow.cols() < 3) return;
-  const std::vector<double> S = speedflow.toDoubles();
-  const std::size_t ns = speedflow.rows();
+  const TableView curves(speedflow, kSpeedflowTable);
+  const std::span<const double> cls = curves.col(SFCLASS), ratio = curves.col(SFRATIO),
+                                kmh = curves.col(SFSPEED);
+  const double linkClass = value(LNKTYPE);
   std::vector<double> xs, ys;
-  for (std::size_t i = 0; i < ns; ++i)
-    if (S[i] == col(6)) {
-      xs.push_back(S[ns + i]);
-      ys.push_back(S[2 * ns + i]);
+  for (std::size_t i = 0; i < cls.size(); ++i)
+    if (cls[i] == linkClass) {
+      xs.push_back(ratio[i]);
+      ys.push_back(kmh[i]);
     }
   const bool hasSpeed = loaded && std::isfinite(speed);
   if (!xs.empty())

@@ -6,6 +6,7 @@
 
 #include "graphics/object.h"
 #include "mainwindow/panels/linkprops.h"
+#include "network/table_view.h"
 #include "plotting/shownet.h"
 #include "runtime/console.h"
 #include "runtime/format.h"
@@ -31,13 +32,10 @@ ValueList optionPairs(const Value& rec) {
   return out;
 }
 
-// Column 1 of a table as the lines of a list, and the selection kept valid.
-std::vector<double> fillList(gfx::Handle list, const Value& table) {
-  Value ids = Value::empty();
-  if (!table.isEmpty()) {
-    const std::vector<double> all = table.toDoubles();
-    ids = Value::col(std::span<const double>(all.data(), table.rows()));
-  }
+// The IDs of a node or link table (column NDSID or LNKID) as the lines of a list, and the
+// selection kept valid.
+std::vector<double> fillList(gfx::Handle list, const TableView& table, std::size_t idColumn) {
+  const Value ids = table.value().isEmpty() ? Value::empty() : Value::col(table.col(idColumn));
   gfx::set(list, "String", ids.isEmpty() ? Value::cellstr({}) : real2str(ids));
   return validval(list).toDoubles();
 }
@@ -48,9 +46,9 @@ void deleteTagged(gfx::Handle win, const char* tag) {
 }
 
 // Row of the node with this ID (0-based), or -1.
-long nodeRow(const std::vector<double>& nds, std::size_t n, double id) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (nds[i] == id) return static_cast<long>(i);
+long nodeRow(std::span<const double> ids, double id) {
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] == id) return static_cast<long>(i);
   return -1;
 }
 
@@ -72,19 +70,19 @@ void showNodesList(RefreshContext& c) {
   if (c.nodeslist == 0 || !gfx::ishandle(c.nodeslist)) return;
   const Value nw = getcontent(c.udnew, "network");
   const Value nds = getcontent(nw, "nds");
-  const std::vector<double> sel = fillList(c.nodeslist, nds);
+  const TableView nodes(nds, kNodeTable);
+  const std::vector<double> sel = fillList(c.nodeslist, nodes, NDSID);
   deleteTagged(c.HWIN, "nodeindic");
-  if (c.hax == 0 || nds.isEmpty() || nds.cols() < 3) return;
-  const std::vector<double> all = nds.toDoubles();
-  const std::size_t n = nds.rows();
+  if (c.hax == 0 || nds.isEmpty() || !nodes.has(NDSY)) return;
+  const std::span<const double> ids = nodes.col(NDSID), X = nodes.col(NDSX), Y = nodes.col(NDSY);
   for (double s : sel) {
-    if (!(s >= 1) || s > static_cast<double>(n)) continue;
+    if (!(s >= 1) || s > static_cast<double>(ids.size())) continue;
     const std::size_t r = static_cast<std::size_t>(s) - 1;
-    ValueList args{Value("Parent"), Value(c.hax),          Value("XData"), Value(all[n + r]),
-                   Value("YData"),  Value(all[2 * n + r]), Value("Tag"),   Value("nodeindic")};
+    ValueList args{Value("Parent"), Value(c.hax), Value("XData"), Value(X[r]),
+                   Value("YData"),  Value(Y[r]),  Value("Tag"),   Value("nodeindic")};
     for (const Value& v : optionPairs(getcontent(c.C, "NODEINDIC"))) args.push_back(v);
     const gfx::Handle h = gfx::line(args);
-    voklabel(Value(h), Value(rt::format("NodeID = %d", all[r])), mapLabelLook(c.hax, "middle"));
+    voklabel(Value(h), Value(rt::format("NodeID = %d", ids[r])), mapLabelLook(c.hax, "middle"));
   }
 }
 
@@ -93,26 +91,31 @@ void showLinksList(RefreshContext& c) {
   const Value nw = getcontent(c.udnew, "network");
   const Value lnks = getcontent(nw, "lnks");
   const Value nds = getcontent(nw, "nds");
-  const std::vector<double> sel = fillList(c.linkslist, lnks);
+  const TableView links(lnks, kLinkTable), nodes(nds, kNodeTable);
+  const std::vector<double> sel = fillList(c.linkslist, links, LNKID);
   deleteTagged(c.HWIN, "linkindic");
   showLinkProperties(c, sel);
-  if (lnks.isEmpty() || lnks.cols() < 3) return;
-  const std::vector<double> L = lnks.toDoubles();
-  const std::vector<double> N = nds.isEmpty() ? std::vector<double>{} : nds.toDoubles();
-  const std::size_t m = lnks.rows(), n = nds.cols() >= 3 ? nds.rows() : 0;
+  if (lnks.isEmpty() || !links.has(LNKTO)) return;
+  const std::span<const double> ids = links.col(LNKID), from = links.col(LNKFROM),
+                                to = links.col(LNKTO);
+  // A node table without coordinates finds no nodes.
+  std::span<const double> nodeIds, X, Y;
+  if (!nds.isEmpty() && nodes.has(NDSY))
+    nodeIds = nodes.col(NDSID), X = nodes.col(NDSX), Y = nodes.col(NDSY);
+  const std::size_t m = links.rows();
   const Value sr = getcontent(nw, "simresult");
   const Value trips = sr.isStruct() && sr.numel() >= 1 ? getcontent(sr, "teletrips") : Value();
   for (double s : sel) {
     // A selection beyond a shortened table is dropped.
     if (!(s >= 1) || s > static_cast<double>(m)) continue;
     const std::size_t r = static_cast<std::size_t>(s) - 1;
-    const double id = L[r];
+    const double id = ids[r];
     if (c.hax != 0) {
-      const long a = nodeRow(N, n, L[m + r]), b = nodeRow(N, n, L[2 * m + r]);
+      const long a = nodeRow(nodeIds, from[r]), b = nodeRow(nodeIds, to[r]);
       Value xs = Value::empty(), ys = Value::empty();
       if (a >= 0 && b >= 0) {
-        xs = Value::row({N[n + a], N[n + b]});
-        ys = Value::row({N[2 * n + a], N[2 * n + b]});
+        xs = Value::row({X[a], X[b]});
+        ys = Value::row({Y[a], Y[b]});
       }
       ValueList args{Value("Parent"), Value(c.hax), Value("XData"), xs,
                      Value("YData"),  ys,           Value("Tag"),   Value("linkindic")};
@@ -120,7 +123,7 @@ void showLinksList(RefreshContext& c) {
       const gfx::Handle h = gfx::line(args);
       // The arrow text hangs on the right-hand side of the link's direction; the link's label
       // goes on the other side, so that the two never cover each other.
-      const bool rightward = a < 0 || b < 0 || N[n + b] >= N[n + a];
+      const bool rightward = a < 0 || b < 0 || X[b] >= X[a];
       voklabel(Value(h), Value(rt::format("LinkID = %d", id)),
                mapLabelLook(c.hax, rightward ? "bottom" : "top"));
       gfx::axes(c.hax);
@@ -172,10 +175,7 @@ void showDestinationList(RefreshContext& c) {
   if (!OD.isEmpty() && !osel.empty() && osel[0] >= 1 && osel[0] <= static_cast<double>(norigs) &&
       OD.rows() == destis.size() && OD.cols() == norigs) {
     const std::size_t o = static_cast<std::size_t>(osel[0]) - 1;
-    const std::vector<double> all = OD.toDoubles();
-    const std::vector<double> col(all.begin() + static_cast<std::ptrdiff_t>(o * OD.rows()),
-                                  all.begin() + static_cast<std::ptrdiff_t>((o + 1) * OD.rows()));
-    const std::vector<std::string> counts = real2str(Value::col(col)).charRows();
+    const std::vector<std::string> counts = real2str(Value::col(columnOf(OD, o + 1))).charRows();
     for (std::size_t k = 0; k < rows.size() && k < counts.size(); ++k)
       rows[k] += " (" + counts[k] + ")";
   }

@@ -8,6 +8,7 @@
 
 #include "backgroundmap/antennas/antenna_geometry.h"
 #include "graphics/object.h"
+#include "network/table_view.h"
 #include "probesim/matching.h"
 #include "probesim/records.h"
 #include "vokutils/lists.h"
@@ -29,38 +30,27 @@ gfx::Handle byTag(const RefreshContext& c, const char* tag) {
   return h.isEmpty() ? 0 : h.numAt0(0);
 }
 
-// A numeric table read by 1-based row and column, NaN outside it.
-struct Table {
-  std::vector<double> d;
-  std::size_t rows = 0, cols = 0;
-  explicit Table(const Value& v) {
-    if (!v.isEmpty() && v.isNumeric()) {
-      d = v.toDoubles();
-      rows = v.rows();
-      cols = v.numel() / rows;
-    }
-  }
-  double at(double r, std::size_t c) const {
-    if (!(r >= 1) || r > static_cast<double>(rows) || c < 1 || c > cols) return kNaN;
-    return d[(c - 1) * rows + static_cast<std::size_t>(r) - 1];
-  }
-};
+// Row r (1-based, as trip records name link rows) of a column; NaN for a row it lacks.
+double atRow(std::span<const double> column, double r) {
+  if (!(r >= 1) || r > static_cast<double>(column.size())) return kNaN;
+  return column[static_cast<std::size_t>(r) - 1];
+}
 
 // The node coordinates of the given node IDs (NaN for an ID the table lacks).
 struct NodeXY {
   std::vector<double> x, y;
 };
-NodeXY nodeCoordinates(const Table& nds, const std::vector<double>& ids) {
+NodeXY nodeCoordinates(const TableView& nodes, std::span<const double> ids) {
   NodeXY out;
   out.x.assign(ids.size(), kNaN);
   out.y.assign(ids.size(), kNaN);
-  if (nds.cols < 3) return out;
-  const std::span<const double> nodeIds(nds.d.data(), nds.rows);
-  const std::vector<std::size_t> pos = is_in(ids, nodeIds);
+  if (!nodes.has(NDSY)) return out;
+  const std::span<const double> X = nodes.col(NDSX), Y = nodes.col(NDSY);
+  const std::vector<std::size_t> pos = is_in(ids, nodes.col(NDSID));
   for (std::size_t k = 0; k < ids.size(); ++k)
     if (pos[k] != 0) {
-      out.x[k] = nds.at(static_cast<double>(pos[k]), 2);
-      out.y[k] = nds.at(static_cast<double>(pos[k]), 3);
+      out.x[k] = X[pos[k] - 1];
+      out.y[k] = Y[pos[k] - 1];
     }
   return out;
 }
@@ -121,23 +111,17 @@ void pairLines(const RefreshContext& c, const std::vector<double>& ax,
     overlayLine(c, {ax[k], bx[k], kNaN}, {ay[k], by[k], kNaN}, z, style);
 }
 
-// Columns of a table (1-based), empty when it is narrower.
-std::vector<double> columnOf(const Value& t, std::size_t col) {
-  const Table tab(t);
-  if (col > tab.cols) return {};
-  return {tab.d.begin() + static_cast<std::ptrdiff_t>((col - 1) * tab.rows),
-          tab.d.begin() + static_cast<std::ptrdiff_t>(col * tab.rows)};
-}
-
 // The segments of the given link rows joined into one polyline (x, y).
 std::pair<std::vector<double>, std::vector<double>> segments(const Value& nds,
                                                              const std::vector<double>& rows,
                                                              const Value& lnks) {
-  const Table L(lnks);
+  const TableView links(lnks, kLinkTable);
   std::vector<double> sub;
   sub.reserve(rows.size() * 3);
-  for (std::size_t j = 1; j <= 3; ++j)
-    for (double r : rows) sub.push_back(L.at(r, j));
+  for (std::size_t j : {LNKID, LNKFROM, LNKTO}) {
+    const std::span<const double> column = links.colOrNone(j);
+    for (double r : rows) sub.push_back(atRow(column, r));
+  }
   const auto [X, Y] = xy_route(nds, Value::matrix(rows.size(), 3, sub));
   return {X.toDoubles(), Y.toDoubles()};
 }
@@ -214,11 +198,12 @@ void drawOverlay(const RefreshContext& c, const Value& tt, const std::vector<std
 
   const Value xym = getcontent(first, "xy_match");
   if (!xym.isEmpty()) {
-    const Table L(lnks);
+    const TableView links(lnks, kLinkTable);
+    const std::span<const double> ids = links.colOrNone(LNKID);
     const std::vector<double> R = getcontent(first, "R").toDoubles();
     std::vector<double> rows;
-    if (L.rows > 0) {
-      const std::vector<std::size_t> in = is_in(std::span<const double>(L.d.data(), L.rows), R);
+    if (!ids.empty()) {
+      const std::vector<std::size_t> in = is_in(ids, R);
       for (std::size_t r = 0; r < in.size(); ++r)
         if (in[r] != 0) rows.push_back(static_cast<double>(r + 1));
     }
@@ -261,26 +246,29 @@ std::pair<std::vector<double>, std::vector<double>> teletrace(const Value& telet
                                                               const Value& nds, const Value& lnks) {
   std::vector<double> xd, yd;
   if (!teletrips.isStruct()) return {xd, yd};
-  const Table N(nds), L(lnks);
+  const TableView nodes(nds, kNodeTable), links(lnks, kLinkTable);
+  const std::span<const double> fromIds = links.colOrNone(LNKFROM), toIds = links.colOrNone(LNKTO);
   bool firstStretch = true;
   for (std::size_t t = 0; t < teletrips.numel(); ++t) {
     const Value trip = teletrips.structElement0(t);
     const std::vector<double> route = getcontent(trip, "route").toDoubles();
     const std::vector<double> cumTT = getcontent(trip, "cumTT").toDoubles();
-    const Table busy(getcontent(trip, "busy"));
-    if (route.empty() || cumTT.empty() || busy.cols < 2) continue;
-    for (std::size_t j = 1; j <= busy.rows; ++j) {
-      const VehPos s = getvehpos(busy.at(static_cast<double>(j), 1), cumTT);
-      const VehPos e = getvehpos(busy.at(static_cast<double>(j), 2), cumTT);
+    const Value busy = getcontent(trip, "busy");
+    // The call periods: start and end times.
+    const std::vector<double> starts = columnOf(busy, 1), ends = columnOf(busy, 2);
+    if (route.empty() || cumTT.empty() || ends.empty()) continue;
+    for (std::size_t j = 0; j < starts.size(); ++j) {
+      const VehPos s = getvehpos(starts[j], cumTT);
+      const VehPos e = getvehpos(ends[j], cumTT);
       const std::size_t last = std::min(e.seg, route.size());
       const std::size_t start = std::min(s.seg, route.size());
       // The from- and to-nodes of the stretch's links, start to end.
       std::vector<double> from, to;
       for (std::size_t k = start; k <= std::max(start, last); ++k) {
-        from.push_back(L.at(route[k - 1], 2));
-        to.push_back(L.at(route[k - 1], 3));
+        from.push_back(atRow(fromIds, route[k - 1]));
+        to.push_back(atRow(toIds, route[k - 1]));
       }
-      const NodeXY f = nodeCoordinates(N, from), g = nodeCoordinates(N, to);
+      const NodeXY f = nodeCoordinates(nodes, from), g = nodeCoordinates(nodes, to);
       const std::size_t m = from.size();
       if (!firstStretch) {
         xd.push_back(kNaN);
@@ -301,10 +289,10 @@ std::pair<std::vector<double>, std::vector<double>> teletrace(const Value& telet
 }
 
 std::pair<Value, Value> xy_route(const Value& nds, const Value& lnks) {
-  const Table L(lnks);
-  const std::size_t n = L.rows;
-  const NodeXY f = nodeCoordinates(Table(nds), columnOf(lnks, 2));
-  const NodeXY t = nodeCoordinates(Table(nds), columnOf(lnks, 3));
+  const TableView nodes(nds, kNodeTable), links(lnks, kLinkTable);
+  const std::size_t n = links.rows();
+  const NodeXY f = nodeCoordinates(nodes, links.colOrNone(LNKFROM));
+  const NodeXY t = nodeCoordinates(nodes, links.colOrNone(LNKTO));
   std::vector<double> X(3 * n, kNaN), Y(3 * n, kNaN);
   for (std::size_t k = 0; k < n && k < f.x.size() && k < t.x.size(); ++k) {
     X[3 * k] = f.x[k];
@@ -325,7 +313,9 @@ void showTripList(RefreshContext& c) {
     if (hdr != 0) gfx::set(hdr, "String", Value(kNoTrips));
     gfx::set(list, "String", Value::cellstr({}));
   } else {
-    const Table L(getcontent(getcontent(c.udnew, "network"), "lnks"));
+    const TableView links(getcontent(getcontent(c.udnew, "network"), "lnks"), kLinkTable);
+    const std::span<const double> fromIds = links.colOrNone(LNKFROM),
+                                  toIds = links.colOrNone(LNKTO);
     const std::size_t n = tripCount(tt);
     std::vector<double> rows(5 * n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -333,8 +323,8 @@ void showTripList(RefreshContext& c) {
       const std::vector<double> route = getcontent(trip, "route").toDoubles();
       const Value id = getcontent(trip, "tripID");
       rows[k] = id.isEmpty() ? kNaN : id.scalarValue();
-      rows[n + k] = route.empty() ? kNaN : L.at(route.front(), 2);
-      rows[2 * n + k] = route.empty() ? kNaN : L.at(route.back(), 3);
+      rows[n + k] = route.empty() ? kNaN : atRow(fromIds, route.front());
+      rows[2 * n + k] = route.empty() ? kNaN : atRow(toIds, route.back());
       rows[3 * n + k] = static_cast<double>(route.size());
       const Value busy = getcontent(trip, "busy");
       rows[4 * n + k] = static_cast<double>(busy.isEmpty() ? 0 : busy.rows());
@@ -364,7 +354,8 @@ void showTripDetails(RefreshContext& c) {
       const Value first = tt.structElement0(sel.front());
       const std::vector<double> route = getcontent(first, "route").toDoubles();
       const std::vector<double> cumTT = getcontent(first, "cumTT").toDoubles();
-      const Table L(getcontent(getcontent(c.udnew, "network"), "lnks"));
+      const TableView links(getcontent(getcontent(c.udnew, "network"), "lnks"), kLinkTable);
+      const std::span<const double> ids = links.colOrNone(LNKID);
       const std::vector<double> mean = simTT(c).toDoubles();
       const std::size_t n = route.size();
       std::vector<double> rows(4 * n);
@@ -372,7 +363,7 @@ void showTripDetails(RefreshContext& c) {
         const double r = route[k];
         const double cum = k < cumTT.size() ? cumTT[k] : kNaN;
         const double prev = k == 0 ? 0.0 : (k - 1 < cumTT.size() ? cumTT[k - 1] : kNaN);
-        rows[k] = L.at(r, 1);
+        rows[k] = atRow(ids, r);
         rows[n + k] = r >= 1 && r <= static_cast<double>(mean.size())
                           ? mean[static_cast<std::size_t>(r) - 1]
                           : kNaN;

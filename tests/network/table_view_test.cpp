@@ -79,4 +79,28 @@ TEST(TableView, AKindsCheckRunsWhenTheViewIsMade) {
   EXPECT_EQ(pelmora::kNodeTable.check, nullptr);
 }
 
+TEST(TableView, ColumnOfCopiesAColumnOrNothing) {
+  struct Case {
+    const char* what;
+    Value m;
+    std::size_t column;
+    std::vector<double> expected;
+  };
+  const Value m = Value::matrix({{1, 4}, {2, 5}, {3, 6}});
+  const Case cases[] = {
+      {"first column", m, 1, {1, 2, 3}},
+      {"last column", m, 2, {4, 5, 6}},
+      {"beyond the last", m, 3, {}},
+      {"column 0", m, 0, {}},
+      {"empty matrix", Value::empty(), 1, {}},
+      {"int32 matrix", m.as(rt::ClassId::Int32), 2, {4, 5, 6}},
+      {"sparse matrix", m.as(rt::ClassId::Sparse), 2, {4, 5, 6}},
+      {"text", Value("ab"), 1, {97}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(pelmora::columnOf(c.m, c.column), c.expected);
+  }
+}
+
 }  // namespace
