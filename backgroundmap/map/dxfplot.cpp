@@ -81,7 +81,8 @@ void checkPair(const Value& x, const Value& y, const std::string& xn, const std:
     throw rt::Error("Variables " + xn + " and " + yn + " of kuststrook.kst differ in length");
 }
 
-Value column(const std::vector<const Value*>& parts) {
+// The parts one after another in one column, a NaN for each missing part (a break in the line).
+Value stackedColumn(const std::vector<const Value*>& parts) {
   std::size_t n = 0;
   for (const Value* p : parts) n += p ? p->numel() : 1;
   Value out = Value::zeros(n, 1);
@@ -228,9 +229,10 @@ void plot_kaart(gfx::Handle hax) {
     gfx::line({Value("XData"), x, Value("YData"), y, Value("Color"), colour, Value("LineWidth"),
                Value(1), Value("Parent"), Value(hax), Value("Tag"), Value("Kustlijn")});
   };
-  draw(column({&v[0], nullptr, &v[2]}), column({&v[1], nullptr, &v[3]}), Value::row({0, 0, 1}));
-  draw(column({&v[4]}), column({&v[5]}), Value::row({0.5, 0.5, 0.5}));
-  draw(column({&v[6]}), column({&v[7]}), Value::row({0, 0, 1}));
+  draw(stackedColumn({&v[0], nullptr, &v[2]}), stackedColumn({&v[1], nullptr, &v[3]}),
+       Value::row({0, 0, 1}));
+  draw(stackedColumn({&v[4]}), stackedColumn({&v[5]}), Value::row({0.5, 0.5, 0.5}));
+  draw(stackedColumn({&v[6]}), stackedColumn({&v[7]}), Value::row({0, 0, 1}));
 }
 
 }  // namespace pelmora
