@@ -106,12 +106,34 @@ void checksiminput(const rt::Value& s, const std::string& what) {
               what);
 }
 
+namespace {
+
+const SiminputBound& boundOf(const char* name) {
+  for (const SiminputBound& b : siminputBounds())
+    if (std::string(b.name) == name) return b;
+  rt::raise("No bound for the simulation parameter %s", std::string(name));
+}
+
+}  // namespace
+
 SimParameters SimParameters::fromRecord(const rt::Value& s) {
   auto num = [&](const char* name) {
     const rt::Value& v = s.field(name);
     if (!v.isDenseNumberLike() || v.isChar() || v.numel() != 1)
       rt::raise("The simulation parameter %s must be a number", name);
-    return v.numAt0(0);
+    const double x = v.numAt0(0);
+    SiminputBound b = boundOf(name);
+    const std::string n(name);
+    // A poll period of 0 is taken: no position reports, so that the measurement stage refuses
+    // it and the simulation gives no result. Negative or undefined call times are left to the
+    // call stage, which names both times.
+    if (n == "pollperiod") b.lo = 0;
+    const bool callTime = n == "mu_call" || n == "mu_idle";
+    if (callTime && !(x >= 0)) return x;
+    if (!(std::isfinite(x) && (b.loOpen ? x > b.lo : x >= b.lo) && x <= b.hi))
+      rt::raise("The simulation parameter %s (%g) must be a number %s %g to %g", n, x,
+                std::string(b.loOpen ? "above" : "from"), b.lo, b.hi);
+    return x;
   };
   SimParameters p;
   p.ODlambda = num("ODlambda");

@@ -80,9 +80,13 @@ const std::vector<std::string>& siminputFields();
 const std::vector<std::string>& simresultFields();
 const std::vector<std::string>& teletripFields();
 
-// The numeric parameters of the trip simulation, read from a simulation input record (a
-// missing field raises the run-time's error; a field that is not one number raises "The
-// simulation parameter %s must be a number").
+// The numeric parameters of the trip simulation, read from a simulation input record such as
+// the simulation panels fill (a missing field raises the run-time's error; a field that is not
+// one number raises "The simulation parameter %s must be a number"; a number outside its bound
+// of siminputBounds raises "The simulation parameter %s (%g) must be a number from %g to %g",
+// "above" for a bound that is itself refused). Two values the stages themselves answer are
+// taken: a poll period of 0 (no reports: the simulation gives no result) and negative or
+// undefined call times (the call stage's error names both).
 struct SimParameters {
   double ODlambda = 1, probGSM = 0.8, mu_call = 2, mu_idle = 60, sigmaspeedfact = 0.1,
          pollperiod = 0.5, stdlocerr = 300, simduration = 60;

@@ -6,7 +6,9 @@
 #include <numeric>
 
 #include "graphics/events.h"
+#include "graphics/progress.h"
 #include "graphics/waitbar.h"
+#include "kit/error_text.h"
 #include "kit/gfx_test_kit.h"
 #include "network/spttree.h"
 #include "network/ttcompute.h"
@@ -435,6 +437,64 @@ TEST_F(TripSim, IntrazonalAndUnreachableTripsAreLeftOut) {
               (std::vector<std::string>{std::to_string(static_cast<int>(lost)) +
                                         " trips not simulated: their destination is not reached "
                                         "by their origin's tree"}));
+  }
+}
+
+TEST_F(TripSim, TypedParametersOutsideWhatTheStagesCanUseAreRefusedBeforeAnyStage) {
+  const Value net = assignedkit::grid3x3();
+  const double inf = INFINITY, nan = std::nan("");
+  const struct {
+    const char* field;
+    double value;
+    const char* message;
+  } refused[] = {
+      {"ODlambda", -1, "The simulation parameter ODlambda (-1) must be a number from 0 to 100"},
+      {"ODlambda", nan, "The simulation parameter ODlambda (NaN) must be a number from 0 to 100"},
+      {"probGSM", 1e308,
+       "The simulation parameter probGSM (1e+308) must be a number from 0 to 1e+06"},
+      {"probGSM", -inf, "The simulation parameter probGSM (-Inf) must be a number from 0 to 1e+06"},
+      {"mu_call", inf, "The simulation parameter mu_call (Inf) must be a number from 0 to 1440"},
+      {"mu_idle", 1e9, "The simulation parameter mu_idle (1e+09) must be a number from 0 to 1440"},
+      {"sigmaspeedfact", 1e308,
+       "The simulation parameter sigmaspeedfact (1e+308) must be a number from 0 to 10"},
+      {"sigmaspeedfact", 2147483648.0,
+       "The simulation parameter sigmaspeedfact (2.14748e+09) must be a number from 0 to 10"},
+      {"sigmaspeedfact", -0.5,
+       "The simulation parameter sigmaspeedfact (-0.5) must be a number from 0 to 10"},
+      {"pollperiod", -1,
+       "The simulation parameter pollperiod (-1) must be a number from 0 to 1440"},
+      {"pollperiod", nan,
+       "The simulation parameter pollperiod (NaN) must be a number from 0 to 1440"},
+      {"stdlocerr", nan,
+       "The simulation parameter stdlocerr (NaN) must be a number from 0 to 100000"},
+      {"stdlocerr", -300,
+       "The simulation parameter stdlocerr (-300) must be a number from 0 to 100000"},
+      {"simduration", 0,
+       "The simulation parameter simduration (0) must be a number above 0 to 1440"},
+      {"simduration", inf,
+       "The simulation parameter simduration (Inf) must be a number above 0 to 1440"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+    gfx::ProgressScript own;
+    EXPECT_EQ(testkit::errorOf([&] {
+                pelmora::maketrips(net, input({{c.field, Value(c.value)}}));
+              }),
+              c.message);
+    EXPECT_TRUE(own.windows().empty());  // no stage started
+  }
+  // The bounds themselves are taken, and so is a poll period of 0, which the measurement stage
+  // answers with no result.
+  const struct {
+    const char* field;
+    double value;
+  } taken[] = {{"ODlambda", 0},       {"ODlambda", 100},      {"probGSM", 0},
+               {"probGSM", 1e6},      {"mu_call", 1440},      {"mu_idle", 0},
+               {"sigmaspeedfact", 0}, {"sigmaspeedfact", 10}, {"pollperiod", 0},
+               {"pollperiod", 1440},  {"stdlocerr", 0},       {"simduration", 1440}};
+  for (const auto& c : taken) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+    EXPECT_NO_THROW(pelmora::SimParameters::fromRecord(input({{c.field, Value(c.value)}})));
   }
 }
 
