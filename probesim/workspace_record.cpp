@@ -1,5 +1,6 @@
 #include "probesim/workspace_record.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -18,6 +19,10 @@ using rt::Value;
 
 // The serial date number of the last day of year 9999.
 constexpr double kLastDate = 3652424;
+
+// The largest link row a route can name: the stages hold link rows as 32-bit integers. A route
+// is checked against the link table too when the record has one.
+constexpr double kMaxLinkRow = 2147483647;
 
 bool isRecord(const Value& v) {
   return v.isStruct() && v.numel() == 1;
@@ -93,6 +98,100 @@ class Checker {
       fail("network.speedflow", "must be a numeric table with 3 columns");
     const Value sim = field("simresult");
     if (!sim.isEmpty() && !isRecord(sim)) fail("network.simresult", "must be a record");
+    if (!sim.isEmpty()) simresult(sim, lnks.isEmpty() ? 0 : lnks.rows());
+  }
+
+  // The simulation result as the stages write it: the sampled OD matrix, the link flows and
+  // times, the estimate table and the probe trips. A text in place of one of these (a stage's
+  // note, as stored jobs may hold) is kept as it is: the windows and stages read numbers and
+  // trips only from matrices and trip records, and refuse a text with their own error.
+  void simresult(const Value& sim, std::size_t links) const {
+    const std::string at = "network.simresult.";
+    auto present = [&](const char* n) -> const Value* {
+      if (!sim.isField(n)) return nullptr;
+      const Value& v = sim.field(n);
+      return v.isEmpty() || v.isChar() ? nullptr : &v;
+    };
+    auto numbers = [&](const Value& v, const std::string& name, bool finite, bool fromZero,
+                       const char* what) {
+      if (!isRealMatrix(v)) fail(name, std::string("must be a numeric matrix of ") + what);
+      for (double x : v.toDoubles())
+        if (std::isnan(x) || (finite && std::isinf(x)) || (fromZero && x < 0))
+          fail(name, std::string("must hold ") + what);
+    };
+    if (const Value* v = present("simOD"))
+      numbers(*v, at + "simOD", true, true, "finite trip counts from 0");
+    if (const Value* v = present("simFlows"))
+      numbers(*v, at + "simFlows", true, false, "finite flows");
+    if (const Value* v = present("simTT")) numbers(*v, at + "simTT", false, false, "travel times");
+    if (const Value* v = present("estimate")) {
+      if (!isRealMatrix(*v) || v->cols() != ESTCOLS)
+        fail(at + "estimate", "must be a numeric table with 2 columns (ESTCOUNT, ESTTIME)");
+      const TableView est(*v, kEstimateTable);
+      for (double x : est.col(ESTCOUNT))
+        if (!std::isfinite(x) || x < 0)
+          fail(at + "estimate", "column ESTCOUNT must hold finite trip counts from 0");
+    }
+    const Value* trips = present("teletrips");
+    if (!trips) return;
+    if (!trips->isStruct() || trips->ndims() != 2 || std::min(trips->rows(), trips->cols()) > 1)
+      fail(at + "teletrips", "must be a row of probe trip records");
+    teletrips(*trips, at + "teletrips", links);
+  }
+
+  void teletrips(const Value& trips, const std::string& at, std::size_t links) const {
+    auto has = [&](const char* n) { return trips.isField(n); };
+    for (std::size_t k = 0; k < trips.numel(); ++k) {
+      const std::string t = rt::sprintf("%s(%d).", {Value(at), Value(static_cast<double>(k + 1))});
+      auto get = [&](const char* n) -> const Value* {
+        if (!has(n)) return nullptr;
+        const Value& v = trips.field(n, k + 1);
+        return v.isEmpty() ? nullptr : &v;
+      };
+      auto vector = [&](const Value& v, const char* n) {
+        if (!isRealMatrix(v) || std::min(v.rows(), v.cols()) != 1)
+          fail(t + n, "must be a numeric vector");
+      };
+      auto finite = [&](const Value& v, const char* n) {
+        for (double x : v.toDoubles())
+          if (!std::isfinite(x)) fail(t + n, "must hold finite numbers");
+      };
+      if (const Value* v = get("tripID"); v && !(isScalarNumber(*v) && std::isfinite(v->numAt0(0))))
+        fail(t + "tripID", "must be one finite number");
+      std::size_t routeLength = 0;
+      if (const Value* v = get("route")) {
+        vector(*v, "route");
+        for (double x : v->toDoubles())
+          if (!(x >= 1) || x != std::floor(x) || x > kMaxLinkRow ||
+              (links != 0 && x > static_cast<double>(links)))
+            fail(t + "route", "must hold rows of the link table");
+        routeLength = v->numel();
+      }
+      if (const Value* v = get("cumTT")) {
+        vector(*v, "cumTT");
+        for (double x : v->toDoubles())
+          if (std::isnan(x)) fail(t + "cumTT", "must hold travel times");
+        if (v->numel() != routeLength)
+          fail(t + "cumTT", "must hold one time per link of the route");
+      }
+      if (const Value* v = get("busy")) {
+        if (!isRealMatrix(*v) || v->cols() != 2)
+          fail(t + "busy", "must be a numeric table with 2 columns (call start, call end)");
+        finite(*v, "busy");
+      }
+      if (const Value* v = get("reports")) {
+        if (!isRealMatrix(*v) || v->cols() != REPCOLS)
+          fail(t + "reports", "must be a numeric table with 6 columns");
+        finite(*v, "reports");
+      }
+      if (const Value* v = get("xy_match"); v && (!isRealMatrix(*v) || v->cols() != XYMCOLS))
+        fail(t + "xy_match", "must be a numeric table with 4 columns");
+      if (const Value* v = get("R")) {
+        vector(*v, "R");
+        for (double x : v->toDoubles())
+          if (!std::isfinite(x) || x != std::floor(x)) fail(t + "R", "must hold link numbers");
+      }
+    }
   }
 
   void contours(const Value& cntr) const {

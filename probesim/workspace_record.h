@@ -18,7 +18,12 @@ namespace pelmora {
 //                 LNKFROM, LNKTO and LNKLEN are finite and whose end nodes are in the node table,
 //                 zones that are nodes, an OD matrix of finite trip counts from 0 with at most
 //                 kMaxSimulatedTrips in all, a speed-flow table of three columns, a simulation
-//                 result that is empty or a record
+//                 result that is empty or a record as the stages write it: simOD finite trip
+//                 counts from 0, simFlows finite, simTT without NaN, estimate two columns with
+//                 finite counts from 0, teletrips a row of trip records (tripID one finite number,
+//                 route whole rows of the link table, cumTT one time per route link, busy two
+//                 finite columns, reports six finite columns, xy_match four columns, R whole link
+//                 numbers); a text in place of one of these results is kept as it is
 //   siminput      the simulation parameters within their bounds (checksiminput)
 //   cntr          empty, or contour records whose linedata holds xdata and ydata of equal size
 //   dxf_config    a text

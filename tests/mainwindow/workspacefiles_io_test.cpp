@@ -9,6 +9,7 @@
 #include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspace.h"
 #include "mainwindow/workspace/workspacefiles.h"
+#include "probesim/records.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
@@ -151,7 +152,17 @@ TEST_F(WorkspaceFilesTest, ARefusedRecordLeavesTheOpenWorkspaceAsItWas) {
   od.fieldMut("network").setField("destis", Value(1));
   od.fieldMut("network").setField("nds", Value::matrix({{1, 0, 0}}));
   od.fieldMut("network").setField("OD", Value(2147483648.0));
+  Value route = emptyud(739000);
+  Value trips = pelmora::emptyteletrips(1);
+  trips.setField("route", Value(2147483648.0));
+  route.fieldMut("network").setField("simresult", Value::record({{"teletrips", trips}}));
   const Case cases[] = {
+      {"trip route",
+       "route.bjb",
+       {"Files", "Open jobfile"},
+       route,
+       "Job file " + full("route.bjb") +
+           ": field network.simresult.teletrips(1).route must hold rows of the link table"},
       {"antenna steps",
        "steps.wrk",
        {"Files", "Open workspace"},

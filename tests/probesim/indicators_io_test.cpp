@@ -253,7 +253,8 @@ TEST(PerformanceTest, BoundsDensityClassesAndDetectionMethod) {
 namespace {
 
 // Job files whose records have the wrong shape raise the system's error naming the job file and
-// the field before anything is indexed.
+// the field before anything is indexed: the workspace check of every job file refuses a table of
+// the wrong class or width, the indicators' own check what only they need (one row per link).
 TEST(PerformanceTest, RecordsOfTheWrongShapeNameTheJobFileAndField) {
   gfxkit::Session s;
   Jobs jobs;
@@ -278,7 +279,8 @@ TEST(PerformanceTest, RecordsOfTheWrongShapeNameTheJobFileAndField) {
   const std::string at = "network.simresult.teletrips(" + std::to_string(matched) + ").";
   const Case cases[] = {
       {"estimate of one column", [&](Value& sr) { sr.setField("estimate", Value::zeros(L, 1)); },
-       "network.simresult.estimate has 1 columns where 2 are needed"},
+       "field network.simresult.estimate must be a numeric table with 2 columns (ESTCOUNT, "
+       "ESTTIME)"},
       {"estimate short", [&](Value& sr) { sr.setField("estimate", Value::zeros(L - 1, 2)); },
        "network.simresult.estimate has " + std::to_string(L - 1) + " rows, not one per link (" +
            std::to_string(L) + ")"},
@@ -291,14 +293,14 @@ TEST(PerformanceTest, RecordsOfTheWrongShapeNameTheJobFileAndField) {
          trips.fieldAt0Mut(matched - 1, static_cast<std::size_t>(frep)) = Value::zeros(3, 1);
          sr.setField("teletrips", trips);
        },
-       at + "reports has 1 columns where 6 are needed"},
+       "field " + at + "reports must be a numeric table with 6 columns"},
       {"xy_match of one column",
        [&](Value& sr) {
          Value trips = sr.field("teletrips");
          trips.fieldAt0Mut(matched - 1, static_cast<std::size_t>(fxy)) = Value::zeros(3, 1);
          sr.setField("teletrips", trips);
        },
-       at + "xy_match has 1 columns where 3 are needed"},
+       "field " + at + "xy_match must be a numeric table with 4 columns"},
       {"estimate as text", [&](Value& sr) { sr.setField("estimate", Value("none")); },
        "network.simresult.estimate is not a numeric matrix"},
   };

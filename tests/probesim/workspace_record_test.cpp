@@ -42,6 +42,29 @@ Value soundWorkspace() {
                         {"antennadata", Value::matrix({{500, 0, 3, 0, 200, 5}})}});
 }
 
+// A simulation result on the two links as the stages write it: two probe trips, the first
+// matched.
+Value soundSimresult() {
+  Value trips = pelmora::emptyteletrips(2);
+  for (std::size_t k = 1; k <= 2; ++k) {
+    trips.setField("tripID", Value(double(k)), k);
+    trips.setField("route", Value::col({1, 2}), k);
+    trips.setField("cumTT", Value::col({1, 2}), k);
+    trips.setField("busy", Value::matrix({{0.5, 1.5}}), k);
+    trips.setField("reports", Value::matrix({{0.5, 500, 0, 0.5, 510, 5}, {1, 1000, 0, 1, 990, 0}}),
+                   k);
+  }
+  trips.setField("xy_match", Value::matrix({{500, 0, 1, 0.5}, {1000, 0, 2, 0}}), 1);
+  trips.setField("R", Value::col({1, 2}), 1);
+  Value sim = pelmora::emptysimresult();
+  sim.setField("simOD", Value(2));
+  sim.setField("simFlows", Value::col({2, 2}));
+  sim.setField("simTT", Value::col({1, 1}));
+  sim.setField("teletrips", trips);
+  sim.setField("estimate", Value::matrix({{1, 1}, {1, NAN}}));
+  return sim;
+}
+
 std::string check(const Value& ud) {
   return errorOf([&] { pelmora::checkworkspace(ud, "Workspace file", "w.wrk"); });
 }
@@ -53,6 +76,17 @@ TEST(WorkspaceRecord, ASoundRecordAndTheEmptyDefaultsPass) {
   ud.setField("cntr", Value());
   ud.setField("antennadata", Value());
   EXPECT_EQ(check(ud), "(no error)");
+  // A simulation result as the stages write it, one without trips, and the texts some stored
+  // jobs hold in place of their results.
+  for (const Value& sim : {soundSimresult(), pelmora::emptysimresult(),
+                           Value::record({{"simOD", Value(3)}, {"teletrips", Value("trips")}}),
+                           Value::record({{"simOD", Value("stored")},
+                                          {"teletrips", Value("storedtrips")},
+                                          {"estimate", Value("estimate")}})}) {
+    ud = soundWorkspace();
+    ud.fieldMut("network").setField("simresult", sim);
+    EXPECT_EQ(check(ud), "(no error)");
+  }
   // Fields the record lacks are not checked: they get their defaults on opening.
   EXPECT_EQ(check(Value::record({{"locked", Value(1)}})), "(no error)");
 }
@@ -65,6 +99,14 @@ TEST(WorkspaceRecord, ValuesThatDecodeButCannotBeUsedAreRefusedNamingTheField) {
     std::string message;
   };
   auto net = [](Value& ud) -> Value& { return ud.fieldMut("network"); };
+  // The cases on the simulation result start from the sound one.
+  auto sim = [&](Value& ud) -> Value& {
+    if (net(ud).field("simresult").isEmpty()) net(ud).setField("simresult", soundSimresult());
+    return net(ud).fieldMut("simresult");
+  };
+  auto trip = [&](Value& ud, const char* field, std::size_t k, const Value& v) {
+    sim(ud).fieldMut("teletrips").setField(field, v, k);
+  };
   const Case cases[] = {
       {"not a record", [](Value& ud) { ud = Value::cellRow({ud}); },
        W + "variable ud is not a workspace record"},
@@ -99,6 +141,83 @@ TEST(WorkspaceRecord, ValuesThatDecodeButCannotBeUsedAreRefusedNamingTheField) {
        W + "field network.OD must hold finite trip counts from 0"},
       {"simresult a text", [&](Value& ud) { net(ud).setField("simresult", Value("x")); },
        W + "field network.simresult must be a record"},
+      {"simOD a cell", [&](Value& ud) { sim(ud).setField("simOD", Value::cellRow({Value(1)})); },
+       W + "field network.simresult.simOD must be a numeric matrix of finite trip counts from 0"},
+      {"negative simOD", [&](Value& ud) { sim(ud).setField("simOD", Value(-1)); },
+       W + "field network.simresult.simOD must hold finite trip counts from 0"},
+      {"infinite flow",
+       [&](Value& ud) {
+         sim(ud).setField("simFlows", Value::col({2, INFINITY}));
+       },
+       W + "field network.simresult.simFlows must hold finite flows"},
+      {"NaN link time",
+       [&](Value& ud) {
+         sim(ud).setField("simTT", Value::col({NAN, 1}));
+       },
+       W + "field network.simresult.simTT must hold travel times"},
+      {"estimate of three columns",
+       [&](Value& ud) { sim(ud).setField("estimate", Value::zeros(2, 3)); },
+       W + "field network.simresult.estimate must be a numeric table with 2 columns (ESTCOUNT, "
+           "ESTTIME)"},
+      {"negative estimate count",
+       [&](Value& ud) {
+         sim(ud).setField("estimate", Value::matrix({{-1, 1}, {1, 1}}));
+       },
+       W + "field network.simresult.estimate column ESTCOUNT must hold finite trip counts from 0"},
+      {"trips a matrix of records",
+       [&](Value& ud) {
+         sim(ud).setField("teletrips",
+                          Value::structArray(rt::Dims(2, 2), pelmora::teletripFields()));
+       },
+       W + "field network.simresult.teletrips must be a row of probe trip records"},
+      {"trips a number", [&](Value& ud) { sim(ud).setField("teletrips", Value(7)); },
+       W + "field network.simresult.teletrips must be a row of probe trip records"},
+      {"NaN trip ID", [&](Value& ud) { trip(ud, "tripID", 2, Value(NAN)); },
+       W + "field network.simresult.teletrips(2).tripID must be one finite number"},
+      {"route beyond the link table",
+       [&](Value& ud) {
+         trip(ud, "route", 1, Value::col({1, 3}));
+       },
+       W + "field network.simresult.teletrips(1).route must hold rows of the link table"},
+      {"route of 2^31", [&](Value& ud) { trip(ud, "route", 1, Value(2147483648.0)); },
+       W + "field network.simresult.teletrips(1).route must hold rows of the link table"},
+      {"fractional route",
+       [&](Value& ud) {
+         trip(ud, "route", 2, Value::col({1, 1.5}));
+       },
+       W + "field network.simresult.teletrips(2).route must hold rows of the link table"},
+      {"route a matrix",
+       [&](Value& ud) {
+         trip(ud, "route", 2, Value::matrix({{1, 2}, {2, 1}}));
+       },
+       W + "field network.simresult.teletrips(2).route must be a numeric vector"},
+      {"times short of the route", [&](Value& ud) { trip(ud, "cumTT", 1, Value(1)); },
+       W + "field network.simresult.teletrips(1).cumTT must hold one time per link of the route"},
+      {"calls of one column",
+       [&](Value& ud) {
+         trip(ud, "busy", 1, Value::col({0.5, 1.5}));
+       },
+       W + "field network.simresult.teletrips(1).busy must be a numeric table with 2 columns "
+           "(call start, call end)"},
+      {"infinite call end",
+       [&](Value& ud) {
+         trip(ud, "busy", 2, Value::matrix({{0.5, INFINITY}}));
+       },
+       W + "field network.simresult.teletrips(2).busy must hold finite numbers"},
+      {"reports of three columns", [&](Value& ud) { trip(ud, "reports", 1, Value::zeros(2, 3)); },
+       W + "field network.simresult.teletrips(1).reports must be a numeric table with 6 columns"},
+      {"NaN report",
+       [&](Value& ud) {
+         trip(ud, "reports", 2, Value::row({0, 0, 0, 0, NAN, 0}));
+       },
+       W + "field network.simresult.teletrips(2).reports must hold finite numbers"},
+      {"matched points a text", [&](Value& ud) { trip(ud, "xy_match", 1, Value("xy")); },
+       W + "field network.simresult.teletrips(1).xy_match must be a numeric table with 4 columns"},
+      {"matched route of NaN",
+       [&](Value& ud) {
+         trip(ud, "R", 1, Value::col({1, NAN}));
+       },
+       W + "field network.simresult.teletrips(1).R must hold link numbers"},
       {"siminput a number", [](Value& ud) { ud.setField("siminput", Value(1)); },
        W + "field siminput must be a record"},
       {"sigmaspeedfact 1e308",
