@@ -1,19 +1,16 @@
 // The zlib-stream decoder and the checksum of the MAT-file reader and writer: the checksum is
-// zlib's, the streams the writer leaves are the bytes zlib's own wrapper writes, and damaged
-// headers, checksums and lengths raise.
+// zlib's, and damaged headers, checksums and lengths raise. (The writer's streams are compared
+// with zlib's own in matfile_streams_test.cpp, outside the sanitizer build: a 64 MB variable.)
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "kit/scratch.h"
 #include "runtime/inflate.h"
-#include "runtime/matfile.h"
 
 namespace {
 
@@ -132,40 +129,6 @@ TEST(InflateTest, StreamsDecodeAndFaultsRaise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(inflateErrorOf([&] { rt::inflateZlib(c.stream, c.maxOut); }), c.message);
-  }
-}
-
-// The stream of each variable is the very bytes zlib's compress2 gives for its array element:
-// below a megabyte at the default level, and a variable of 64 MB or more at level 1 throughout.
-TEST(InflateTest, TheWritersStreamsAreZlibsOwn) {
-  testkit::ScratchFolder dir("inflate");
-  struct Case {
-    const char* name;
-    rt::Value value;
-    int level;
-    std::uint8_t flags;
-  };
-  rt::Value small = rt::Value::zeros(300, 100);
-  for (std::size_t k = 0; k < small.numel(); k += 3) small.setNumAt0(k, double(k % 101));
-  rt::Value large = rt::Value::zeros(std::size_t{8} << 20, 1);
-  for (std::size_t k = 0; k < large.numel(); k += 7) large.setNumAt0(k, double(k % 97));
-  const Case cases[] = {{"small", small, Z_DEFAULT_COMPRESSION, 0x9c}, {"large", large, 1, 0x01}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir.path("v.mat");
-    rt::saveMat(path, {{"vols", c.value}});
-    std::ifstream f(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
-    ASSERT_GT(bytes.size(), 138u);
-    std::uint32_t tag[2];
-    std::memcpy(tag, bytes.data() + 128, 8);
-    ASSERT_EQ(tag[0], 15u);
-    ASSERT_EQ(136 + tag[1], bytes.size());
-    const std::vector<std::uint8_t> stream(bytes.begin() + 136, bytes.end());
-    EXPECT_EQ(stream[0], 0x78);
-    EXPECT_EQ(stream[1], c.flags);
-    const rt::Bytes element = rt::inflateZlib(stream, std::size_t{1} << 30);
-    EXPECT_TRUE(zlibStream({element.begin(), element.end()}, c.level) == stream);
   }
 }
 
