@@ -9,6 +9,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/waiting.h"
+#include "mainwindow/shell/banner.h"
 #include "runtime/console.h"
 #include "runtime/dates.h"
 #include "runtime/format.h"
@@ -278,8 +279,7 @@ gfx::Handle define_frame2(const Value& C, gfx::Handle h_parent, const Value& HWI
 }  // namespace batch_window_frames
 
 gfx::Handle batchrun() {
-  if (rt::Registry::has("exetimestamp_batchrun"))
-    rt::Registry::feval("exetimestamp_batchrun", {}, 0);
+  exetimestamp(BannerApplication::Batchrun);
   const Value C = batch_util::buildConstants();
   for (gfx::Handle h : gfx::findByTag(kTag, 0, true))
     if (gfx::ishandle(h)) gfx::deleteObject(h);

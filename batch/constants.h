@@ -6,11 +6,9 @@
 
 namespace pelmora::batch_util {
 
-// The global `ApplicConstantes` when it holds a record; otherwise the one `probeconstant`
-// builds when the program provides it; otherwise a record of plain values with the same fields.
+// The global `ApplicConstantes` when it holds a record; otherwise the one `probeconstant` builds.
 rt::Value constants();
-// The record `probeconstant` builds (it also keeps it in `ApplicConstantes`) when the program
-// provides it, else as constants().
+// The record `probeconstant` builds (it also keeps it in `ApplicConstantes`).
 rt::Value buildConstants();
 // A property set (a record of names and values) as creation pairs, followed by `more`.
 rt::ValueList props(const rt::Value& set, rt::ValueList more);

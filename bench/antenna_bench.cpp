@@ -49,7 +49,6 @@ Scene& scene() {
     Scene sc;
     gfx::resetModel();
     gfx::registerGraphicsFunctions();
-    pelmora::installAntennaDisplays();
     const gfx::Handle fig = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
     const gfx::Handle ax = gfx::axes({Value("Parent"), Value(fig), Value("Tag"), Value("KAART")});
     const gfx::Handle list =
@@ -107,7 +106,6 @@ void BM_AntennaRefresh(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   gfx::resetModel();
   gfx::registerGraphicsFunctions();
-  pelmora::installAntennaDisplays();
   const gfx::Handle fig =
       gfx::figure({Value("Tag"), Value("PROBEWINTAG"), Value("Units"), Value("pixels"),
                    Value("Position"), Value::row({0, 0, 1600, 1000})});

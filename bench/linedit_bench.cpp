@@ -72,9 +72,9 @@ struct Editor {
     gfx::registerGraphicsFunctions();
     pelmora::registerVokutilsFunctions();
     pelmora::registerBackgroundmapFunctions();
-    if (!rt::Registry::has("windowpos"))
-      rt::Registry::add("windowpos", -1, 1,
-                        [](const ValueList& a, int) -> ValueList { return {a.at(0)}; });
+    // The main window's placement is not part of the benchmark: the window fills the rectangle.
+    rt::Registry::add("windowpos", -1, 1,
+                      [](const ValueList& a, int) -> ValueList { return {a.at(0)}; });
     host = gfx::figure({"Units", "pixels", "Position", Value::row({20, 20, 800, 600})});
     ax = gfx::axes({"Parent", host, "Units", "pixels", "Position", Value::row({40, 40, 720, 520}),
                     "XLim", Value::row({120000, 190000}), "YLim", Value::row({430000, 500000}),

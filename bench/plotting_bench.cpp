@@ -47,31 +47,11 @@ const Grid& grid() {
   return g;
 }
 
-// The layer engine's link layer as one line of point triples, with the separation switched on,
-// where the layer engine itself is not registered.
+// The plotting names and the network's scale command of the plot windows.
 void registerNames() {
   gfx::registerGraphicsFunctions();
   pelmora::registerPlottingFunctions();
   pelmora::registerNetworkFunctions();
-  if (rt::Registry::has("redisplay")) return;
-  rt::Registry::add("redisplay", -1, 0, [](const rt::ValueList&, int) -> rt::ValueList {
-    const Handle menu = gfx::findByTag("PLOTMENU", gfx::gcf(), true).at(0);
-    Value u = gfx::get(menu, "UserData");
-    u.setField("DELTA_SHIFT", Value(4));
-    gfx::set(menu, "UserData", u);
-    const std::vector<double> X = u.field("Xcoord").toDoubles(), Y = u.field("Ycoord").toDoubles();
-    const std::size_t m = X.size() / 2;
-    std::vector<double> xs(3 * m), ys(3 * m), ids(m);
-    for (std::size_t k = 0; k < m; ++k) {
-      xs[3 * k] = X[2 * k], xs[3 * k + 1] = X[2 * k + 1], xs[3 * k + 2] = NAN;
-      ys[3 * k] = Y[2 * k], ys[3 * k + 1] = Y[2 * k + 1], ys[3 * k + 2] = NAN;
-      ids[k] = double(k + 1);
-    }
-    gfx::line({Value("Parent"), u.field("PLOTAX"), Value("XData"), Value::row(xs), Value("YData"),
-               Value::row(ys), Value("Tag"), Value("NETWLINK"), Value("UserData"),
-               Value::row(ids)});
-    return {};
-  });
 }
 
 void plot() {

@@ -101,13 +101,6 @@ void registerMainwindowFunctions() {
 
   registerViewerShell();
 
-  // The network on the main map.
-  setRefreshPart("shownet", drawNetworkOnMap);
-  setRefreshPart("displaymode", showDisplayMode);
-  setRefreshPart("origlist", showOriginList);
-  setRefreshPart("destislist", showDestinationList);
-  setRefreshPart("nodeslist", showNodesList);
-  setRefreshPart("linkslist", showLinksList);
   rt::Registry::add("linkselect", -1, 0, gfx::callable(linkselect));
 
   // The network editing utilities and the node and link removal.
@@ -117,23 +110,13 @@ void registerMainwindowFunctions() {
   rt::Registry::add("NW_ODselect", -1, 0, gfx::callable(NW_ODselect));
   rt::Registry::add("NW_rmnodes", -1, 0, gfx::callable(NW_rmnodes));
   rt::Registry::add("NW_rmlinks", -1, 0, gfx::callable(NW_rmlinks));
-  // The zone markers, the contours and the panel switching.
-  installMarkerBlocks();
-
-  // The lock state, parameter and background-map panels.
-  installPanelBlocks();
-
   // The callbacks of the panels' input fields.
   installPanelCallbacks();
-  // The antenna lists, the antennas on the map and the selected ring sector.
-  installAntennaDisplays();
   // The appearance settings window that probeconstant opens with an argument.
   rt::Registry::add("setopt", 1, 0, [](const ValueList& a, int) -> ValueList {
     appearance::setopt(a[0]);
     return {};
   });
-  // The trip list, trip details and trip overlay.
-  installTripBlocks();
 }
 
 }  // namespace pelmora

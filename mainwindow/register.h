@@ -14,16 +14,15 @@ void registerMainwindowFunctions();
 // interactive program registers it (the batch program has no job dialog); an unregistered
 // action reports itself when chosen.
 inline constexpr rt::NameUse kMainwindowNamesCalled[] = {
-    {"vokresize"},      {"vokundomenu"},      {"zoomtool"},      {"func_shiftlnk"},
-    {"dxfplot"},        {"dxfview"},          {"probeshow"},     {"probechangesettings"},
-    {"updateview"},     {"preparejob", true}, {"batchrun"},      {"define_contour"},
-    {"define_antenna"}, {"print2file"},       {"nw_import"},     {"nw_pelvo"},
-    {"nw_assign"},      {"NW_dens"},          {"SIM_maketrips"}, {"SIM_match"},
-    {"SIM_est"},        {"SIM_reset"},        {"SIM_showlink"},  {"SIM_hist"},
-    {"parsefield"},     {"parsesimopt"},      {"displaymode"},   {"dxfdata_show"},
-    {"dxfdata_set"},    {"dxfdata_mod"},      {"NW_rmnodes"},    {"NW_rmlinks"},
-    {"NW_renumber"},    {"NW_renumberlinks"}, {"NW_scale"},      {"NW_ODselect"},
-    {"setopt"},         {"plot_kaart"},
+    {"vokresize"},     {"vokundomenu"},      {"zoomtool"},    {"func_shiftlnk"},
+    {"dxfplot"},       {"dxfview"},          {"probeshow"},   {"probechangesettings"},
+    {"updateview"},    {"preparejob", true}, {"batchrun"},    {"print2file"},
+    {"nw_import"},     {"nw_pelvo"},         {"nw_assign"},   {"NW_dens"},
+    {"SIM_maketrips"}, {"SIM_match"},        {"SIM_est"},     {"SIM_reset"},
+    {"SIM_showlink"},  {"SIM_hist"},         {"parsefield"},  {"parsesimopt"},
+    {"displaymode"},   {"dxfdata_show"},     {"dxfdata_set"}, {"dxfdata_mod"},
+    {"NW_rmnodes"},    {"NW_rmlinks"},       {"NW_renumber"}, {"NW_renumberlinks"},
+    {"NW_scale"},      {"NW_ODselect"},      {"setopt"},      {"plot_kaart"},
 };
 
 }  // namespace pelmora

@@ -5,13 +5,13 @@
 #include "graphics/object.h"
 #include "mainwindow/display/mainfig.h"
 #include "mainwindow/display/refresh.h"
+#include "mainwindow/shell/banner.h"
 #include "mainwindow/shell/constants.h"
 #include "mainwindow/workspace/close_question.h"
 #include "mainwindow/workspace/workspace.h"
 #include "mainwindow/workspace/workspacefiles.h"
 #include "network/workspace_store.h"
 #include "runtime/globals.h"
-#include "runtime/registry.h"
 
 namespace pelmora {
 
@@ -39,10 +39,8 @@ class HiddenHandles {
 };
 
 void banner(const Value& C) {
-  const char* name = C.field("APPLICATION").scalarValue() == 2
-                         ? "exetimestamp_karvest_network_viewer"
-                         : "exetimestamp_travone";
-  if (rt::Registry::has(name)) rt::Registry::feval(name, {}, 0);
+  exetimestamp(C.field("APPLICATION").scalarValue() == 2 ? BannerApplication::KarvestNetworkViewer
+                                                         : BannerApplication::Travone);
 }
 
 // The update trees, the full redraw and the window shown.

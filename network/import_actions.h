@@ -14,10 +14,4 @@ void nw_pelvo(const rt::Value& source = rt::Value(), const rt::Value& event = rt
 // `OD` with the cells of trips from a zone to itself set to 0.
 rt::Value ignore_intrazonal(rt::Value OD, const rt::Value& origs, const rt::Value& destis);
 
-// Checks that a network record read from an outside file has the shapes the kernels rely on:
-// a record; `nds` numeric with 3 columns; `lnks` numeric with at least 11 columns; `origs` and
-// `destis` vectors; `OD`, when not empty, one row per destination and one column per origin;
-// `FWlinks` and `BWlinks`, when not empty, whole numbers. Raises naming the file and the field.
-void check_network_record(const rt::Value& S, const std::string& fname);
-
 }  // namespace pelmora

@@ -16,10 +16,9 @@ inline constexpr rt::NameUse kNetworkNamesCalled[] = {
     {"normflows"},      // probesim
     {"route2tt"},       // probesim
     {"zoomtool"},       // plotting: the map of a newly imported network
+    {"probeconstant"},  // mainwindow: the constants record the network windows are styled with
     // The window icon, which the display provides while it runs.
     {"icon", true},
-    // The constants record of the main window; network windows fall back to plain styling.
-    {"probeconstant", true},
 };
 
 }  // namespace pelmora

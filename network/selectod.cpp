@@ -24,22 +24,9 @@ using rt::Value;
 const char* const kAssignmentResults[] = {
     "ue_volumes", "ue_Origvolumes", "ue_Origfactors", "FWlinks", "BWlinks", "ue_ODdst", "ue_ODcst"};
 
-// The styling of the window: the constants record's when the program provides one, else the
-// same sets with plain values.
+// The styling of the window: the constants record of the main window's layer.
 Value constants() {
-  if (rt::Registry::has("probeconstant")) return rt::Registry::feval("probeconstant", {}, 1).at(0);
-  const Value frame = Value::row({0.8, 0.8, 0.8});
-  return Value::record(
-      {{"FRAMECOLOR", frame},
-       {"TEXTPROPS", Value::record({{"Style", Value("text")},
-                                    {"BackgroundColor", frame},
-                                    {"HorizontalAlignment", Value("left")}})},
-       {"LISTPROPS", Value::record({{"Style", Value("listbox")},
-                                    {"FontName", Value("fixedwidth")},
-                                    {"HorizontalAlignment", Value("left")},
-                                    {"BackgroundColor", Value::row({1, 1, 1})}})},
-       {"PUSHPROPS", Value::record({{"Style", Value("pushbutton")},
-                                    {"BackgroundColor", Value::row({0.9, 0.9, 0.9})}})}});
+  return rt::Registry::feval("probeconstant", {}, 1).at(0);
 }
 
 // One list line per zone ID, in the run-time's number-to-text form.

@@ -11,6 +11,7 @@
 #include "network/checknet.h"
 #include "network/shiftlnk.h"
 #include "network/table_view.h"
+#include "plotting/redisplay.h"
 #include "plotting/zoomtool.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
@@ -111,11 +112,8 @@ Handle installnetw(const Value& options) {
 }
 
 Handle plotAxes(Handle menu) {
-  if (rt::Registry::has("curplotax")) {
-    const ValueList r = rt::Registry::feval("curplotax", {}, 1);
-    if (!r.empty() && r[0].numel() == 1 && gfx::ishandle(r[0].scalarValue()))
-      return r[0].scalarValue();
-  }
+  const Value current = curplotax();
+  if (current.numel() == 1 && gfx::ishandle(current.scalarValue())) return current.scalarValue();
   const Value p = optionField(gfx::get(menu, "UserData"), "PLOTAX");
   return p.numel() == 1 && gfx::ishandle(p.scalarValue()) ? Handle(p.scalarValue()) : 0;
 }

@@ -11,6 +11,7 @@
 #include "graphics/geometry.h"
 #include "graphics/object.h"
 #include "graphics/waiting.h"
+#include "plotting/rbline.h"
 #include "plotting/zoomtool.h"
 #include "plotting/zoomtool_detail.h"
 #include "runtime/console.h"
@@ -224,8 +225,7 @@ void zoom_mouse(Handle ax) {
           gfx::set(ax, "YLim", Value::row({y2 - h / 4, y2 + h / 4}));
         }
       } else if (sel == "alt") {
-        if (rt::Registry::has("pshape"))
-          gfx::set(fig, "PointerShapeCData", rt::Registry::feval("pshape", {Value()}, 1).at(0));
+        gfx::set(fig, "PointerShapeCData", pshape());
         gfx::set(fig, "Pointer", Value("custom"));
         const double start = gfx::clock().now();
         gfx::dragrect(fig, gfx::pixelPosition(ax), p.x, p.y);

@@ -5,8 +5,8 @@
 #include <unordered_set>
 
 #include "backgroundmap/antennas/antenna_file.h"
-#include "network/import_actions.h"
 #include "network/netconst.h"
+#include "network/network_record.h"
 #include "network/table_view.h"
 #include "probesim/records.h"
 #include "runtime/format.h"

@@ -76,7 +76,6 @@ class Session {
   std::shared_ptr<gfx::FixedClock> clock_;
   std::shared_ptr<gfx::ScriptedEventLoop> loop_;
   std::shared_ptr<gfx::ScriptedDialogs> dialogs_;
-  bool iconStub_ = false;
 };
 
 inline Session::Session(double clockStart)
@@ -88,17 +87,14 @@ inline Session::Session(double clockStart)
   gfx::registerGraphicsFunctions();
   // Window icons come from an outside function the display layer provides; here it accepts
   // every call, so that windows open quietly.
-  if (!rt::Registry::has("icon")) {
-    rt::Registry::add("icon", 3, 0, [](const rt::ValueList&, int) { return rt::ValueList{}; });
-    iconStub_ = true;
-  }
+  rt::Registry::add("icon", 3, 0, [](const rt::ValueList&, int) { return rt::ValueList{}; });
   gfx::setClock(clock_);
   gfx::setEventLoop(loop_);
   gfx::setDialogProvider(dialogs_);
 }
 
 inline Session::~Session() {
-  if (iconStub_) rt::Registry::remove("icon");
+  rt::Registry::remove("icon");
   gfx::setDialogProvider(nullptr);
   gfx::setEventLoop(nullptr);
   gfx::setClock(nullptr);

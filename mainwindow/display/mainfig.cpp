@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "backgroundmap/antennas/antenna_panel.h"
+#include "backgroundmap/contours/contour_panel.h"
 #include "graphics/callbacks.h"
 #include "graphics/object.h"
 #include "mainwindow/display/guioptions.h"
@@ -240,7 +242,7 @@ gfx::Handle create_fig1(const Value& C) {
   gfx::set(hwin, "Visible", Value("on"));
 
   const auto axes = gfx::findByTag("KAART", hwin, true);
-  if (!axes.empty() && rt::Registry::has("zoomtool")) {
+  if (!axes.empty()) {
     const gfx::Handle hax = axes.front();
     const Value move = Value::cellRow(
         {gfx::callback("showgeotop",
@@ -276,28 +278,22 @@ gfx::Handle define_controls(const Value& C, gfx::Handle hparent) {
 
   const double a = edition(C);
   const struct {
-    const char* name;
-    void (*local)(const Value&, gfx::Handle);
+    void (*build)(const Value&, gfx::Handle);
     bool built;
   } builders[] = {
-      {"define_mapcontrol", define_mapcontrol, true},
-      {"define_trips", define_trips, a != 2},
-      {"define_selector", define_selector, true},
-      {"define_editor", define_editor, a < 3},
-      {"define_contour", nullptr, true},
-      {"define_antenna", nullptr, a == 3 || a == 1},
-      {"define_uepars", define_uepars, a < 3},
-      {"define_simpars", define_simpars, a == 3 || a == 1},
-      {"define_estpars", define_estpars, a == 3 || a == 1},
-      {"define_toppars", define_toppars, true},
+      {define_mapcontrol, true},
+      {define_trips, a != 2},
+      {define_selector, true},
+      {define_editor, a < 3},
+      {define_contour, true},
+      {define_antenna, a == 3 || a == 1},
+      {define_uepars, a < 3},
+      {define_simpars, a == 3 || a == 1},
+      {define_estpars, a == 3 || a == 1},
+      {define_toppars, true},
   };
-  for (const auto& b : builders) {
-    if (!b.built) continue;
-    if (b.local)
-      b.local(C, hstack);
-    else if (rt::Registry::has(b.name))
-      rt::Registry::feval(b.name, {C, Value(hstack)}, 0);
-  }
+  for (const auto& b : builders)
+    if (b.built) b.build(C, hstack);
 
   const gfx::Handle hslider = gfx::uicontrol(
       {Value("Parent"), Value(gfx::figureOf(hparent)), Value("Style"), Value("slider"),

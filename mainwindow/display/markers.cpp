@@ -130,11 +130,4 @@ void selectPanels(RefreshContext& c) {
       gfx::setappdata(h, "active", Value(option(f.option) ? 1.0 : 0.0));
 }
 
-void installMarkerBlocks() {
-  setRefreshPart("origmarker", showOriginMarker);
-  setRefreshPart("markdest", showDestinationMarker);
-  setRefreshPart("contour", showContours);
-  setRefreshPart("selectpanels", selectPanels);
-}
-
 }  // namespace pelmora

@@ -18,7 +18,4 @@ void showContours(RefreshContext& ctx);
 // "GEOLAYERS", "NWEDIT" in line with the GUI options.
 void selectPanels(RefreshContext& ctx);
 
-// Installs the parts "origmarker", "markdest", "contour" and "selectpanels" of the refresh.
-void installMarkerBlocks();
-
 }  // namespace pelmora

@@ -3,6 +3,12 @@
 #include <map>
 #include <mutex>
 
+#include "mainwindow/display/mapview.h"
+#include "mainwindow/display/markers.h"
+#include "mainwindow/panels/antennas.h"
+#include "mainwindow/panels/lists.h"
+#include "mainwindow/panels/panelblocks.h"
+#include "mainwindow/panels/trips.h"
 #include "network/workspace_store.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"
@@ -32,19 +38,24 @@ Value node(std::initializer_list<const char*> own,
   return n;
 }
 
-std::map<std::string, RefreshBody>& parts() {
+// Stand-ins that tests put in place of a block's drawing, by part name.
+std::map<std::string, RefreshBody>& standIns() {
   static std::map<std::string, RefreshBody> p;
   return p;
 }
 
-std::function<void(int)>& observer() {
-  static std::function<void(int)> o;
+std::function<void(const std::string&)>& observer() {
+  static std::function<void(const std::string&)> o;
   return o;
 }
 
-void drawPart(const std::string& name, RefreshContext& ctx) {
-  auto it = parts().find(name);
-  if (it != parts().end() && it->second) it->second(ctx);
+// Draws a part: its stand-in when a test put one in its place, else the block's own drawing.
+void drawPart(const std::string& name, void (*draw)(RefreshContext&), RefreshContext& ctx) {
+  auto it = standIns().find(name);
+  if (it != standIns().end())
+    it->second(ctx);
+  else if (draw)
+    draw(ctx);
 }
 
 bool editionSim(const RefreshContext& c) {
@@ -60,13 +71,15 @@ bool modeIs(const RefreshContext& c, std::initializer_list<const char*> keys) {
   return false;
 }
 
-// A body that draws its part and then makes the raises that follow from the block alone.
+// A body that draws its part and then makes the raises that follow from the block alone. The
+// part is named by the entry's flag unless it is given.
 RefreshEntry entry(const char* flag, std::function<bool(const RefreshContext&)> cond,
-                   const char* part, std::function<void(RefreshContext&)> raises = {}) {
-  std::string p = part;
+                   void (*draw)(RefreshContext&), std::function<void(RefreshContext&)> raises = {},
+                   const char* part = nullptr) {
+  std::string p = part ? part : flag;
   return {flag, std::move(cond),
-          [p, raises](RefreshContext& c) {
-            drawPart(p, c);
+          [p, draw, raises](RefreshContext& c) {
+            drawPart(p, draw, c);
             if (raises) raises(c);
           },
           p};
@@ -75,34 +88,38 @@ RefreshEntry entry(const char* flag, std::function<bool(const RefreshContext&)> 
 std::vector<RefreshEntry> buildTable() {
   std::vector<RefreshEntry> t;
   t.push_back(entry(
-      "locked", [](const RefreshContext& c) { return c.application() != 2; }, "locked",
+      "locked", [](const RefreshContext& c) { return c.application() != 2; }, lockedBlock,
       [](RefreshContext& c) { c.DORESIZE = true; }));
-  t.push_back(entry("triplist", {}, "triplist"));
-  t.push_back(entry("antennabutton", {}, "antennabutton"));
-  t.push_back(entry("antenna", {}, "antenna", [](RefreshContext& c) { c.raise("antennaselect"); }));
-  t.push_back(entry("antennaselect", {}, "antennaselect"));
-  t.push_back(entry("tripdetails", {}, "tripdetails"));
+  t.push_back(entry("triplist", {}, showTripList));
+  t.push_back(entry("antennabutton", {}, showAntennaButton));
+  t.push_back(
+      entry("antenna", {}, antennaBlock, [](RefreshContext& c) { c.raise("antennaselect"); }));
+  t.push_back(entry("antennaselect", {}, antennaSelectBlock));
+  t.push_back(entry("tripdetails", {}, showTripDetails));
   // Raises linkslist itself when a trip details row is selected.
-  t.push_back(entry("tripsegment", {}, "tripsegment"));
-  t.push_back(entry("origlist", {}, "origlist"));
-  t.push_back(entry("option", {}, "option", [](RefreshContext& c) {
+  t.push_back(entry("tripsegment", {}, selectTripSegment));
+  t.push_back(entry("origlist", {}, showOriginList));
+  t.push_back(entry("option", {}, optionBlock, [](RefreshContext& c) {
     if (!gch(Value("uepars"), c.HWIN).isEmpty()) c.DORESIZE = true;
   }));
-  t.push_back(entry("siminput", editionSim, "siminput"));
-  t.push_back(entry("detectmethod", editionSim, "detectmethod",
+  t.push_back(entry("siminput", editionSim, siminputBlock));
+  t.push_back(entry("detectmethod", editionSim, detectmethodBlock,
                     [](RefreshContext& c) { c.DORESIZE = true; }));
-  t.push_back(entry("destislist", {}, "destislist", [](RefreshContext& c) {
+  t.push_back(entry("destislist", {}, showDestinationList, [](RefreshContext& c) {
     if (modeIs(c, {"EFFOBASED", "EFFOD", "DETOBASED", "DETOD"})) c.raise("shownet");
   }));
+  // The click on a destination draws nothing of its own: it asks for the marker and, in the
+  // modes of one destination, for the network.
   t.push_back(entry(
       "click_destis", [](const RefreshContext& c) { return c.upd.isField("click_destis"); },
-      "click_destis",
+      nullptr,
       [](RefreshContext& c) {
         c.raise("markdest");
         if (c.flag("click_destis") && modeIs(c, {"DETOD", "EFFOD"})) c.raise("shownet");
       }));
-  t.push_back(entry("dxfdata", {}, "dxfdata", [](RefreshContext& c) { c.SHOWGEO = true; }));
-  t.push_back(entry("dxfdatavis", {}, "dxfdatavis", [](RefreshContext& c) { c.SHOWGEO = true; }));
+  t.push_back(entry("dxfdata", {}, dxfdataBlock, [](RefreshContext& c) { c.SHOWGEO = true; }));
+  t.push_back(
+      entry("dxfdatavis", {}, dxfdatavisBlock, [](RefreshContext& c) { c.SHOWGEO = true; }));
   // The network drawing clears the map: the overlays of the selections are drawn again from
   // what the lists show, and the zone markers of the later blocks are asked for.
   t.push_back({"shownet",
@@ -110,23 +127,23 @@ std::vector<RefreshEntry> buildTable() {
                [](RefreshContext& c) {
                  c.raise("nodeslist");
                  c.raise("linkslist");
-                 drawPart("shownet", c);
+                 drawPart("shownet", drawNetworkOnMap, c);
                  c.SHOWGEO = true;
-                 drawPart("antenna:map", c);
-                 drawPart("antennaselect:map", c);
-                 drawPart("tripdetails:map", c);
+                 drawPart("antenna:map", drawAntennas, c);
+                 drawPart("antennaselect:map", drawAntennaSector, c);
+                 drawPart("tripdetails:map", drawTripOverlay, c);
                  c.raise("destislist");
                  c.raise("markdest");
                },
                "shownet"});
-  t.push_back(entry("nodeslist", {}, "nodeslist"));
-  t.push_back(entry("linkslist", {}, "linkslist"));
-  t.push_back(entry("displaymode", {}, "displaymode"));
-  t.push_back(entry("destislist", {}, "origmarker"));
-  t.push_back(entry("markdest", {}, "markdest"));
-  t.push_back(entry("contour", {}, "contour"));
+  t.push_back(entry("nodeslist", {}, showNodesList));
+  t.push_back(entry("linkslist", {}, showLinksList));
+  t.push_back(entry("displaymode", {}, showDisplayMode));
+  t.push_back(entry("destislist", {}, showOriginMarker, {}, "origmarker"));
+  t.push_back(entry("markdest", {}, showDestinationMarker));
+  t.push_back(entry("contour", {}, showContours));
   t.push_back(
-      entry("selectpanels", {}, "selectpanels", [](RefreshContext& c) { c.DORESIZE = true; }));
+      entry("selectpanels", {}, selectPanels, [](RefreshContext& c) { c.DORESIZE = true; }));
   return t;
 }
 
@@ -165,12 +182,12 @@ const std::vector<RefreshEntry>& refreshTable() {
 
 void setRefreshPart(const std::string& part, RefreshBody body) {
   if (body)
-    parts()[part] = std::move(body);
+    standIns()[part] = std::move(body);
   else
-    parts().erase(part);
+    standIns().erase(part);
 }
 
-void setRefreshObserver(std::function<void(int)> o) {
+void setRefreshObserver(std::function<void(const std::string&)> o) {
   observer() = std::move(o);
 }
 
@@ -265,20 +282,13 @@ void probeview(const Value& udnew, const Value& opt, const Value& upd, const Val
   ctx.linkslist = first("linkslist");
   ctx.tripdetails = first("tripdetails");
 
-  const auto& table = refreshTable();
-  for (std::size_t k = 0; k < table.size(); ++k) {
-    const RefreshEntry& e = table[k];
+  for (const RefreshEntry& e : refreshTable()) {
     if (e.condition && !e.condition(ctx)) continue;
     if (!ctx.flag(e.flag)) continue;
-    if (observer()) observer()(static_cast<int>(k + 1));
+    if (observer()) observer()(e.part);
     e.body(ctx);
   }
-  if (ctx.DORESIZE) {
-    if (rt::Registry::has("vokresize"))
-      rt::Registry::feval("vokresize", {}, 0);
-    else
-      vokresize();
-  }
+  if (ctx.DORESIZE) rt::Registry::feval("vokresize", {}, 0);
   if (ctx.SHOWGEO && ctx.hax != 0)
     showgeotop(Value(), Value(), ctx.hax, getcontent(opt, "geoshow"));
 }
@@ -293,7 +303,6 @@ void showgeotop(const Value& obj, const Value& event, gfx::Handle hax, const Val
   } else {
     show = val.isTrue();
   }
-  if (!rt::Registry::has("dxfplot")) return;
   rt::Registry::feval(
       "dxfplot", {obj, event, Value(hax), show ? gfx::getappdata(hwin, "topdata") : Value()}, 0);
 }

@@ -4,10 +4,11 @@
 //
 // `probeview` walks one table of 23 entries {flag, condition, body}. An entry runs when its
 // condition holds and its flag is 1 at the moment it is tested; a body may raise flags of later
-// entries, so every raise takes effect in the same refresh. The drawing of each block is a part
-// installed by name (setRefreshPart); a block whose part is not installed only makes its raises.
-// After the network drawing (entry 16) the map parts of the antenna, sector and trip overlays are
-// drawn again from the current selections, since the network drawing clears the whole map.
+// entries, so every raise takes effect in the same refresh. Each entry holds the drawing of its
+// block (the functions of mapview.h, lists.h, markers.h, panelblocks.h, trips.h, antennas.h)
+// under a part name: the flag, but "origmarker" for the second pass of destislist. After the
+// network drawing ("shownet") the map parts of the antenna, sector and trip overlays are drawn
+// again from the current selections, since the network drawing clears the whole map.
 #pragma once
 
 #include <functional>
@@ -45,19 +46,18 @@ struct RefreshEntry {
   std::string flag;
   std::function<bool(const RefreshContext&)> condition;  // empty: always tested
   RefreshBody body;
-  std::string part;  // name of the drawing part the body runs
+  std::string part;  // name of the block's drawing part
 };
 
 // The 23 entries in refresh order.
 const std::vector<RefreshEntry>& refreshTable();
 
-// Installs (or with an empty function removes) the drawing of a block. Part names are the flag
-// names of the entries, except "origmarker" for the second pass of destislist (entry 20), and
-// "antenna:map", "antennaselect:map", "tripdetails:map" for the overlays drawn again after the
-// network drawing.
+// For tests: puts a stand-in in place of the drawing of a part (an empty function puts the
+// block's own drawing back). Part names are those of the entries, and "antenna:map",
+// "antennaselect:map", "tripdetails:map" for the overlays drawn again after the network drawing.
 void setRefreshPart(const std::string& part, RefreshBody body);
-// Called with the entry number (1..23) before each body runs; empty: none. For tests.
-void setRefreshObserver(std::function<void(int)> observer);
+// For tests: called with the entry's part name before each body runs; empty: none.
+void setRefreshObserver(std::function<void(const std::string&)> observer);
 
 // The closed update trees of the GUI options record and of the workspace record.
 rt::Value settings2probe();

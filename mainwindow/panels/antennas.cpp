@@ -82,8 +82,9 @@ double firstSelected(gfx::Handle list) {
   return v.isEmpty() ? 0 : v.numAt0(0);
 }
 
-// The map parts of blocks 4 and 5 that run before the network drawing of the same refresh only
-// delete their objects: that drawing clears the map and draws them again afterwards.
+// The map parts of the blocks "antenna" and "antennaselect" that run before the network drawing
+// of the same refresh only delete their objects: that drawing clears the map and draws them again
+// afterwards.
 bool networkFollows(const RefreshContext& c) {
   return c.flag("shownet");
 }
@@ -449,23 +450,19 @@ void drawAntennaSector(RefreshContext& c) {
              Value("MarkerSize"), Value(14), Value("Tag"), tag});
 }
 
-void installAntennaDisplays() {
-  setRefreshPart("antennabutton", showAntennaButton);
-  setRefreshPart("antenna", [](RefreshContext& c) {
-    showAntennaLists(c);
-    if (networkFollows(c))
-      deleteTagged(c.HWIN, "antenna");
-    else
-      drawAntennas(c);
-  });
-  setRefreshPart("antenna:map", drawAntennas);
-  setRefreshPart("antennaselect", [](RefreshContext& c) {
-    if (networkFollows(c))
-      deleteTagged(c.HWIN, "ant_indic");
-    else
-      drawAntennaSector(c);
-  });
-  setRefreshPart("antennaselect:map", drawAntennaSector);
+void antennaBlock(RefreshContext& c) {
+  showAntennaLists(c);
+  if (networkFollows(c))
+    deleteTagged(c.HWIN, "antenna");
+  else
+    drawAntennas(c);
+}
+
+void antennaSelectBlock(RefreshContext& c) {
+  if (networkFollows(c))
+    deleteTagged(c.HWIN, "ant_indic");
+  else
+    drawAntennaSector(c);
 }
 
 }  // namespace pelmora

@@ -47,8 +47,11 @@ void drawAntennaSector(RefreshContext& c);
 rt::Value ringSectorPoints(const rt::Value& network, const rt::Value& antennadata, double a,
                            double t, double s, double maxgap);
 
-// Installs the drawing parts "antennabutton", "antenna", "antenna:map", "antennaselect" and
-// "antennaselect:map" of the refresh.
-void installAntennaDisplays();
+// Block "antenna": the lists, and the antennas on the map unless the network drawing of the same
+// refresh draws them again ("antenna:map" is drawAntennas).
+void antennaBlock(RefreshContext& c);
+// Block "antennaselect": the sector overlay, unless the network drawing of the same refresh
+// draws it again ("antennaselect:map" is drawAntennaSector).
+void antennaSelectBlock(RefreshContext& c);
 
 }  // namespace pelmora

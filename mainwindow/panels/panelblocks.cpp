@@ -37,6 +37,8 @@ const Value& workspaceField(const RefreshContext& c, const char* name) {
   return c.udnew.isStruct() && c.udnew.isField(name) ? c.udnew.field(name) : empty;
 }
 
+}  // namespace
+
 void lockedBlock(RefreshContext& c) {
   const Value& l = workspaceField(c, "locked");
   const bool locked = !l.isEmpty() && l.scalarValue() != 0;
@@ -79,6 +81,8 @@ void detectmethodBlock(RefreshContext& c) {
   setState(c, "minsectors", "enable", !point);
 }
 
+namespace {
+
 // The background-map configuration named by `dxf_config`, read and checked as the setup window
 // reads it, or [] (with the console lines when the file is missing, unreadable or refused). A
 // bare name is also looked for beside the workspace file.
@@ -100,6 +104,8 @@ Value topdataOf(const Value& config, gfx::Handle hwin) {
   }
 }
 
+}  // namespace
+
 void dxfdataBlock(RefreshContext& c) {
   const Value& config = workspaceField(c, "dxf_config");
   if (const gfx::Handle h = byTag(c, "dxf_file"))
@@ -112,17 +118,6 @@ void dxfdatavisBlock(RefreshContext& c) {
     const Value v = getcontent(c.opt, "geoshow");
     gfx::set(h, "Value", v.isEmpty() ? Value(0.0) : Value(v.scalarValue()));
   }
-}
-
-}  // namespace
-
-void installPanelBlocks() {
-  setRefreshPart("locked", lockedBlock);
-  setRefreshPart("option", optionBlock);
-  setRefreshPart("siminput", siminputBlock);
-  setRefreshPart("detectmethod", detectmethodBlock);
-  setRefreshPart("dxfdata", dxfdataBlock);
-  setRefreshPart("dxfdatavis", dxfdatavisBlock);
 }
 
 }  // namespace pelmora

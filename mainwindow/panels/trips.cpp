@@ -398,11 +398,4 @@ void selectTripSegment(RefreshContext& c) {
   c.raise("linkslist");
 }
 
-void installTripBlocks() {
-  setRefreshPart("triplist", showTripList);
-  setRefreshPart("tripdetails", showTripDetails);
-  setRefreshPart("tripdetails:map", drawTripOverlay);
-  setRefreshPart("tripsegment", selectTripSegment);
-}
-
 }  // namespace pelmora

@@ -46,7 +46,4 @@ void drawTripOverlay(RefreshContext& ctx);
 // and asks for the link list's block.
 void selectTripSegment(RefreshContext& ctx);
 
-// Installs the parts "triplist", "tripdetails", "tripdetails:map" and "tripsegment".
-void installTripBlocks();
-
 }  // namespace pelmora

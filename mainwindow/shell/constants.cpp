@@ -208,7 +208,7 @@ Value initglobals() {
 
 Value probeconstant(const Value&) {
   const Value g = persistentPart();
-  if (rt::Registry::has("setopt")) rt::Registry::feval("setopt", {g.field("userconfig")}, 0);
+  rt::Registry::feval("setopt", {g.field("userconfig")}, 0);
   return g;
 }
 

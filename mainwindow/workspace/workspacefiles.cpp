@@ -141,7 +141,7 @@ void showLoadedWorkspace(gfx::Handle hwin) {
   probeshow(u.field("ud").field("data"), Value("all"));
   // The view fitted to the workspace, with a fresh zoom history.
   const auto axes = gfx::findByTag("KAART", hwin, true);
-  if (!axes.empty() && rt::Registry::has("zoomtool")) {
+  if (!axes.empty()) {
     rt::Registry::feval("zoomtool", {Value(3.1), Value("axes"), Value(axes.front())}, 0);
     rt::Registry::feval("zoomtool", {Value(4), Value("axes"), Value(axes.front())}, 0);
   }

@@ -10,7 +10,7 @@
 #include "backgroundmap/map/dxf_reader.h"
 #include "backgroundmap/map/topdata.h"
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

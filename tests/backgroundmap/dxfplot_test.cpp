@@ -9,7 +9,7 @@
 
 #include "backgroundmap/map/topdata.h"
 #include "backgroundmap/setup_stub.h"
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

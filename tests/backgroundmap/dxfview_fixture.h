@@ -18,9 +18,10 @@
 #include "backgroundmap/map/setup_window.h"
 #include "backgroundmap/register.h"
 #include "backgroundmap/setup_stub.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/register.h"
@@ -46,8 +47,7 @@ class DxfviewHost : public ::testing::Test {
       if (e.path().extension() == ".bmp")
         fs::copy_file(e.path(), fs::path(dir.path("buttons")) / e.path().filename());
     pelmora::setButtonImageDirs({dir.path("buttons")});
-    pelmora::registerVokutilsFunctions();
-    pelmora::registerBackgroundmapFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Backgroundmap>();
   }
   void TearDown() override { pelmora::setButtonImageDirs(savedDirs_); }
 

@@ -22,10 +22,11 @@
 #include "backgroundmap/contours/linedit.h"
 #include "backgroundmap/contours/linedit_panels.h"
 #include "backgroundmap/register.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/register.h"
@@ -77,13 +78,9 @@ class LineditHost : public ::testing::Test {
         fs::copy_file(e.path(), scratch_ / "buttons" / e.path().filename());
     pelmora::setButtonImageDirs({(scratch_ / "buttons").string()});
 
-    pelmora::registerVokutilsFunctions();
-    pelmora::registerBackgroundmapFunctions();
-    if (!rt::Registry::has("windowpos")) {
-      rt::Registry::add("windowpos", -1, 1,
-                        [](const ValueList& a, int) -> ValueList { return {a.at(0)}; });
-      ownWindowpos_ = true;
-    }
+    testkit::registerLayersUpTo<testkit::Layer::Backgroundmap>();
+    rt::Registry::add("windowpos", -1, 1,
+                      [](const ValueList& a, int) -> ValueList { return {a.at(0)}; });
 
     win = gfx::figure({"Name", "Pelmora", "Tag", "PROBEWINTAG", "Units", "pixels", "Position",
                        Value::row({20, 20, 600, 500}), "Pointer", "crosshair"});
@@ -111,7 +108,7 @@ class LineditHost : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (ownWindowpos_) rt::Registry::remove("windowpos");
+    rt::Registry::remove("windowpos");
     pelmora::setButtonImageDirs(savedDirs_);
   }
 
@@ -202,7 +199,6 @@ class LineditHost : public ::testing::Test {
   testkit::ScratchFolder folder_{"linedit"};
   const fs::path scratch_ = folder_.dir();
   std::vector<std::string> savedDirs_;
-  bool ownWindowpos_ = false;
 };
 
 // A contour record as the contour panel gives it.

@@ -19,7 +19,7 @@
 
 #include "backgroundmap/register.h"
 #include "graphics/geometry.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/constants.h"
@@ -27,6 +27,7 @@
 #include "network/workspace_fixture.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/register.h"
@@ -55,9 +56,7 @@ class PanelsTest : public ::testing::Test {
     savedDecorations_ = gfx::decorationSizes();
     gfx::setDecorationSizes({4, 23, 20, 27});
     s = std::make_unique<gfxkit::Session>();
-    pelmora::registerVokutilsFunctions();
-    pelmora::registerBackgroundmapFunctions();
-    pelmora::registerMainwindowFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
     C = pelmora::probeconstant();
     mw = std::make_unique<nettest::MainWindowStub>(pelmora::emptynetwork());
   }

@@ -7,9 +7,9 @@
 
 #include "backgroundmap/dxf_fixture.h"
 #include "backgroundmap/map/dxfplot.h"
-#include "kit/gfx_test_kit.h"
 #include "runtime/files.h"
 #include "runtime/matfile.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

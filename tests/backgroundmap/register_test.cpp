@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "backgroundmap/setup_stub.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using rt::Value;
 
 TEST(BackgroundmapRegistration, TheLayersNamesAreCallableByName) {
   gfxkit::Session s;
-  pelmora::registerBackgroundmapFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Backgroundmap>();
   for (const char* name :
        {"load_top", "save_top", "dxm_import", "dxf_import", "copy2wgb", "getlayerind", "dxf2mat",
         "emptytopdata", "emptydisplay", "emptylayer", "dxfplot", "plot_kaart"})

@@ -13,8 +13,8 @@
 #include "backgroundmap/map/dxfplot.h"
 #include "backgroundmap/map/topdata.h"
 #include "backgroundmap/setup_stub.h"
-#include "kit/gfx_test_kit.h"
 #include "runtime/matfile.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "backgroundmap/map/topdata.h"
 #include "backgroundmap/map/topfiles.h"
 #include "backgroundmap/setup_stub.h"
-#include "kit/gfx_test_kit.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -24,7 +24,9 @@ std::string row(double time, const char* a, const char* b, const char* c, const 
 
 TEST_F(BatchWindow, OpensWithTheBannerTheHeaderAndThePlaceholderRow) {
   open();
-  EXPECT_EQ(s.lines().front(), "         Application : batchrun");
+  // The banner's rows are padded to one width.
+  const std::string first = s.lines().front();
+  EXPECT_EQ(first.substr(0, first.find_last_not_of(' ') + 1), "         Application : batchrun");
   EXPECT_EQ(gfx::get(HWIN, "Tag").toString(), "BATCHRUN");
   EXPECT_EQ(gfx::get(HWIN, "Name").toString(), "Execute batchjob");
   EXPECT_EQ(gfx::get(HWIN, "Resize").toString(), "off");

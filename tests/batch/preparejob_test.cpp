@@ -8,12 +8,13 @@
 #include "batch_fixture.h"
 #include "graphics/dialogs.h"
 #include "graphics/register.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "runtime/dates.h"
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/filedialogs.h"
 #include "vokutils/frames.h"
 #include "vokutils/register.h"
@@ -25,8 +26,7 @@ using rt::Value;
 class PrepareJob : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::registerGraphicsFunctions();
-    pelmora::registerVokutilsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Vokutils>();
     pelmora::registerPreparejob();
     rt::Globals::clear("ApplicConstantes");
     previousPrefDir_ = rt::prefdir();

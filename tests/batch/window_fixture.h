@@ -17,11 +17,12 @@
 #include "batch_fixture.h"
 #include "graphics/dialogs.h"
 #include "graphics/register.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "runtime/format.h"
 #include "runtime/globals.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/frames.h"
 #include "vokutils/register.h"
 #include "vokutils/undo.h"
@@ -31,18 +32,14 @@ namespace batchkit {
 class BatchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::registerGraphicsFunctions();
-    pelmora::registerVokutilsFunctions();
+    // The batch layer over the utility library, as the batch program has it (without the
+    // viewer's layers).
+    testkit::registerLayersUpTo<testkit::Layer::Vokutils>();
     pelmora::registerBatchFunctions();
     rt::Globals::clear("ApplicConstantes");
     // Remembered directories of this test only.
     previousPrefDir_ = rt::prefdir();
     rt::setPrefDir(dir.path().string());
-    // The main-window layer's banner, by name as the batch layer reaches it.
-    rt::Registry::add("exetimestamp_batchrun", 0, 1, [](const rt::ValueList&, int) {
-      rt::Console::line("         Application : batchrun");
-      return rt::ValueList{rt::Value()};
-    });
     pelmora::BatchStages fakes;
     fakes.maketrips = [this](const Value& n, const Value&) { return stage(0, n); };
     fakes.matchtrips = [this](const Value& n, const Value&, const Value&) { return stage(1, n); };
@@ -62,7 +59,6 @@ class BatchWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     pelmora::setBatchStages(previous_);
-    rt::Registry::remove("exetimestamp_batchrun");
     rt::setPrefDir(previousPrefDir_);
   }
 

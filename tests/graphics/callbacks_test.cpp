@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

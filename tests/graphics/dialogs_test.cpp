@@ -5,8 +5,8 @@
 #include "graphics/colormaps.h"
 #include "graphics/plot.h"
 #include "graphics/print.h"
-#include "kit/gfx_test_kit.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

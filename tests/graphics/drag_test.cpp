@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/events.h"
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

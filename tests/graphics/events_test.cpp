@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/gfx_test_kit.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/error_text.h"
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics/geometry.h"
-#include "kit/gfx_test_kit.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "graphics/events.h"
 #include "graphics/object.h"
 #include "graphics/waitbar.h"
-#include "kit/gfx_test_kit.h"
 #include "runtime/errors.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/waitbar.h"
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

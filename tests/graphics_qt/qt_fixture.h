@@ -15,6 +15,7 @@
 #include "graphics/object.h"
 #include "graphics/qt/realisation.h"
 #include "graphics/register.h"
+#include "kit/layers.h"
 #include "kit/pinned_fonts.h"
 #include "runtime/console.h"
 
@@ -46,7 +47,7 @@ class QtTest : public ::testing::Test {
   void SetUp() override {
     app();
     gfx::resetModel();
-    gfx::registerGraphicsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Graphics>();
     gfx::qt::install();
   }
   void TearDown() override {

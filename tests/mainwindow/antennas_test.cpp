@@ -12,7 +12,6 @@
 #include "backgroundmap/antennas/antenna_panel.h"
 #include "graphics/events.h"
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/netconst.h"
@@ -20,6 +19,7 @@
 #include "probesim/records.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/frames.h"
 #include "vokutils/labels.h"
 
@@ -68,7 +68,6 @@ std::vector<double> doubles(const Value& v) {
 class AntennaDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelmora::installAntennaDisplays();
     fig = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
     ax = gfx::axes({Value("Parent"), Value(fig), Value("Tag"), Value("KAART")});
     gfx::uicontrol({Value("Parent"), Value(fig), Value("Style"), Value("checkbox"), Value("Tag"),
@@ -91,7 +90,7 @@ class AntennaDisplayTest : public ::testing::Test {
          {"antennabutton", "antenna", "antenna:map", "antennaselect", "antennaselect:map"})
       pelmora::setRefreshPart(p, {});
   }
-  // The entries of a flag, as probeview runs them: blocks 4 and 5 for "antenna".
+  // The entries of a flag, as probeview runs them: "antenna" and "antennaselect" for "antenna".
   void refresh(const std::string& flag) {
     c.upd = Value::record({{flag, Value(1.0)}});
     for (const auto& e : pelmora::refreshTable())
@@ -532,8 +531,6 @@ class AntennaDisplayViewerTest : public mwtest::ViewerTest {
     ViewerTest::SetUp();
     record("redisplay");
     record("func_shiftlnk");
-    add("define_antenna",
-        [](const rt::ValueList& a) { pelmora::define_antenna(a[0], a[1].scalarValue()); });
   }
   Handle tagged(const char* tag) { return s().byTag(tag); }
   std::size_t count(const char* tag) { return s().allByTag(tag).size(); }
@@ -554,11 +551,11 @@ TEST_F(AntennaDisplayViewerTest, AClickInTheSectorListRunsTheAntennaBlocksOnly) 
 
   gfx::selectRows(tagged("listantenna"), {1});
   ASSERT_EQ(strings(tagged("sectorantenna")).size(), 12u);
-  std::vector<int> entries;
-  pelmora::setRefreshObserver([&](int k) { entries.push_back(k); });
+  std::vector<std::string> entries;
+  pelmora::setRefreshObserver([&](const std::string& part) { entries.push_back(part); });
   gfx::selectRows(tagged("sectorantenna"), {9});
   pelmora::setRefreshObserver({});
-  EXPECT_EQ(entries, (std::vector<int>{4, 5}));
+  EXPECT_EQ(entries, (std::vector<std::string>{"antenna", "antennaselect"}));
   EXPECT_EQ(count("ant_indic"), 3u);
 
   // An "all" refresh clears the map with the network drawing; the antennas and the selected

@@ -12,6 +12,7 @@
 
 #include "backgroundmap/map/dxfplot.h"
 #include "graphics/object.h"
+#include "kit/layers.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/constants.h"
@@ -42,7 +43,7 @@ class AppearanceTest : public mwtest::MainwindowTest {
  protected:
   void SetUp() override {
     MainwindowTest::SetUp();
-    registerMainwindowFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
     // The sample map: one outline line in the axes it is given.
     rt::Registry::add("plot_kaart", 1, 0, [this](const rt::ValueList& a, int) {
       ++mapsDrawn;

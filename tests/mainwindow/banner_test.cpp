@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/layers.h"
 #include "mainwindow/register.h"
 #include "runtime/console.h"
 #include "runtime/registry.h"
@@ -9,7 +10,7 @@
 namespace {
 
 TEST(Banner, EachApplicationPrintsAndReturnsItsThreeRows) {
-  pelmora::registerMainwindowFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
   pelmora::setBuildStamp("06/12/2003 16:45");
   const struct {
     const char* fn;

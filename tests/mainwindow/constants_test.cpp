@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/object.h"
+#include "kit/layers.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/placement.h"
@@ -288,20 +289,20 @@ TEST_F(ProbeconstantTest, ArgumentOpensTheSettingsWindowOnTheUserConfiguration) 
     return rt::ValueList{};
   });
   const Value g = probeconstant(Value(1));
-  rt::Registry::remove("setopt");
   ASSERT_EQ(received.size(), 1u);
   EXPECT_TRUE(rt::isequal(received[0], defaultconfig()));
   EXPECT_EQ(g.fieldNames(), (Names{"userconfig", "H"}));
   EXPECT_TRUE(rt::isequal(rt::Globals::get("constantglobals"), g));
   EXPECT_TRUE(rt::Globals::get("ApplicConstantes").isEmpty());
   EXPECT_TRUE(exists("initglobals.stt"));
-  // Without a settings window the argument form still loads the persistent part.
+  // After a restart the argument form loads the persistent part again, from the file.
   restart();
   EXPECT_TRUE(rt::isequal(probeconstant(Value(1)), g));
+  rt::Registry::remove("setopt");
 }
 
 TEST_F(ProbeconstantTest, RegisteredNamesGiveWhatTheDirectCallsGive) {
-  pelmora::registerMainwindowFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
   for (const char* n :
        {"probeconstant", "windowpos", "popuplocation", "emptystruct", "arrangemenus"})
     EXPECT_TRUE(rt::Registry::has(n)) << n;

@@ -9,6 +9,7 @@
 
 #include "graphics/object.h"
 #include "graphics/register.h"
+#include "kit/layers.h"
 #include "mainwindow/display/mapview.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/shell/constants.h"
@@ -56,10 +57,7 @@ class DisplayModesDrawing : public mwtest::MainwindowTest {
  protected:
   void SetUp() override {
     MainwindowTest::SetUp();
-    gfx::registerGraphicsFunctions();
-    registerVokutilsFunctions();
-    registerPlottingFunctions();
-    registerNetworkFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
     C = probeconstant();
     net = assignedkit::grid3x3();
   }

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "mainwindow/actions/network_utilities.h"
 #include "network/workspace_fixture.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "backgroundmap/map/topdata.h"
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/panels/panelblocks.h"
 #include "runtime/console.h"
 #include "runtime/matfile.h"
 #include "runtime/value.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 using rt::Value;
@@ -22,7 +22,6 @@ using rt::Value;
 class GeographyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelmora::installPanelBlocks();
     fig = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
     c.HWIN = fig;
     c.upd = Value::record({});

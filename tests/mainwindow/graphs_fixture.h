@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "network/workspace_fixture.h"
 #include "plotting/register.h"
 #include "runtime/value.h"
+#include "testdata/gfx_session.h"
 
 namespace graphkit {
 
@@ -86,10 +87,7 @@ struct Net {
 
 class GraphsTest : public ::testing::Test {
  protected:
-  GraphsTest() {
-    pelmora::registerPlottingFunctions();
-    pelmora::registerNetworkFunctions();
-  }
+  GraphsTest() { testkit::registerLayersUpTo<testkit::Layer::Plotting>(); }
   void open(const Value& network) {
     stub_.reset();
     stub_ = std::make_unique<nettest::MainWindowStub>(network);

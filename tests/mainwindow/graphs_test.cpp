@@ -6,6 +6,7 @@
 
 #include "graphics/events.h"
 #include "graphics/geometry.h"
+#include "kit/layers.h"
 #include "mainwindow/graphs_fixture.h"
 #include "mainwindow/register.h"
 #include "network/spttree.h"
@@ -208,7 +209,7 @@ TEST_F(ComparisonGraphsTest, LinkFlowGraph) {
 TEST_F(ComparisonGraphsTest, CalledByName) {
   Net n(2);
   open(n.record());
-  pelmora::registerMainwindowFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
   for (const char* f :
        {"SIM_showlink", "SIM_showroute", "SIM_showlinkflow", "SIM_shownet", "SIM_showcat",
         "SIM_hist", "NW_expflows", "NW_compare", "NW_dens", "NW_report"})

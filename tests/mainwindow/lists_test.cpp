@@ -8,9 +8,10 @@
 
 #include "graphics/object.h"
 #include "graphics/register.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "mainwindow/shell/constants.h"
 #include "runtime/console.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/register.h"
 
 namespace {
@@ -21,8 +22,7 @@ using rt::Value;
 class NodeLinkLists : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::registerGraphicsFunctions();
-    registerVokutilsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Vokutils>();
     fig = gfx::figure(
         {Value("Units"), Value("pixels"), Value("Position"), Value::row({0, 0, 500, 400})});
     ctx.HWIN = fig;

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "graphics/geometry.h"
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "runtime/globals.h"
 #include "runtime/value.h"
+#include "testdata/gfx_session.h"
 
 namespace mwtest {
 

@@ -32,8 +32,7 @@ class MapRefresh : public mwtest::ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
-    registerPlottingFunctions();
-    registerNetworkFunctions();
+    useReal("zoomtool");
     // The real zoom tool, whose scale command shifts the links of the network plot.
     record("dxfplot");
   }
@@ -58,16 +57,16 @@ class MapRefresh : public mwtest::ViewerTest {
   std::string mode(const char* key) { return C.field("DISPMODE").field(key).toString(); }
   void observe() {
     runs.clear();
-    setRefreshObserver([this](int k) { runs.push_back(k); });
+    setRefreshObserver([this](const std::string& part) { runs.push_back(part); });
   }
-  bool ran(int k) const { return std::count(runs.begin(), runs.end(), k) > 0; }
+  bool ran(const std::string& part) const { return std::count(runs.begin(), runs.end(), part) > 0; }
   std::vector<std::string> rowsOf(const char* tag) {
     return gfx::get(s().byTag(tag), "String").charRows();
   }
 
   gfx::Handle hwin = 0;
   Value C;
-  std::vector<int> runs;
+  std::vector<std::string> runs;
 };
 
 TEST_F(MapRefresh, EveryDrawingEndsWithOneBackgroundMapRedraw) {
@@ -79,7 +78,8 @@ TEST_F(MapRefresh, EveryDrawingEndsWithOneBackgroundMapRedraw) {
     calls["dxfplot"].clear();
     observe();
     updateview(Value(), Value(), {"shownet"});
-    EXPECT_EQ(runs, (std::vector<int>{16, 17, 18, 20, 21, 22}));
+    EXPECT_EQ(runs, (std::vector<std::string>{"shownet", "nodeslist", "linkslist", "origmarker",
+                                              "markdest", "contour"}));
     ASSERT_EQ(calls["dxfplot"].size(), 1u);
     EXPECT_EQ(calls["dxfplot"][0][2].scalarValue(), s().byTag("KAART"));
   }
@@ -92,7 +92,8 @@ TEST_F(MapRefresh, AChangeOfModeRedrawsTheZoneMarkersAndContours) {
     SCOPED_TRACE(key);
     observe();
     setMode(mode(key));
-    EXPECT_EQ(runs, (std::vector<int>{16, 17, 18, 19, 20, 21, 22}));
+    EXPECT_EQ(runs, (std::vector<std::string>{"shownet", "nodeslist", "linkslist", "displaymode",
+                                              "origmarker", "markdest", "contour"}));
   }
 }
 
@@ -118,7 +119,7 @@ TEST_F(MapRefresh, AFailingDrawingStopsTheRefreshAndTheWindowsRespond) {
   s().clearConsole();
   // An origin click redraws the network in this mode; the dispatcher reports the error.
   gfx::selectRows(s().byTag("origlist"), {2});
-  EXPECT_EQ(runs, (std::vector<int>{12, 16}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"destislist", "shownet"}));
   const std::vector<std::string> lines = s().lines();
   const auto at = std::find(lines.begin(), lines.end(), "SHOWNET ERROR:");
   ASSERT_NE(at, lines.end());
@@ -129,7 +130,7 @@ TEST_F(MapRefresh, AFailingDrawingStopsTheRefreshAndTheWindowsRespond) {
   EXPECT_EQ(gfx::get(s().byTag("nodeslist"), "Enable").toString(), "on");
   observe();
   gfx::selectRows(s().byTag("nodeslist"), {1});
-  EXPECT_EQ(runs, (std::vector<int>{17}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"nodeslist"}));
 }
 
 // Counts the String assignments of two controls.
@@ -214,12 +215,12 @@ TEST_F(LinkSelect, AClickTogglesTheClickedLinkAsTheOnlySelection) {
   const std::vector<double> sel = selection();
   ASSERT_EQ(sel.size(), 1u);
   EXPECT_TRUE(sel[0] == 7 || sel[0] == 8) << sel[0];
-  EXPECT_EQ(runs, (std::vector<int>{18}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"linkslist"}));
   // Again, beside the magenta marker that now lies over the link's nodes.
   observe();
   clickLink(sel[0], 2);
   EXPECT_TRUE(selection().empty());
-  EXPECT_EQ(runs, (std::vector<int>{18}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"linkslist"}));
 }
 
 class ZoneListClicks : public MapRefresh {
@@ -247,9 +248,9 @@ TEST_F(ZoneListClicks, WhichClicksRedrawTheNetwork) {
     setMode(mode(c.key));
     observe();
     gfx::selectRows(s().byTag(c.list), {std::string(c.list) == "origlist" ? 2.0 : 3.0});
-    EXPECT_EQ(ran(16), c.redraws);
+    EXPECT_EQ(ran("shownet"), c.redraws);
     // The markers follow every click.
-    EXPECT_TRUE(ran(std::string(c.list) == "origlist" ? 20 : 21));
+    EXPECT_TRUE(ran(std::string(c.list) == "origlist" ? "origmarker" : "markdest"));
     gfx::selectRows(s().byTag(c.list), {1});
   }
 }

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "mainwindow/shell/constants.h"
 #include "network/register.h"
 #include "plotting/register.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -73,8 +74,7 @@ TEST(DisplayModesFlowBars, ClassesComeFromTheFullVolumes) {
 class DisplayModes : public ::testing::Test {
  protected:
   void SetUp() override {
-    registerPlottingFunctions();
-    registerNetworkFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
     for (const char* n : {"redisplay", "zoomtool"})
       rt::Registry::add(n, -1, 0, [](const rt::ValueList&, int) -> rt::ValueList { return {}; });
     fig = gfx::figure(

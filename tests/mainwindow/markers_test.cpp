@@ -25,12 +25,7 @@ using rt::Value;
 
 class MainMapTest : public mwtest::ViewerTest {
  protected:
-  void SetUp() override {
-    ViewerTest::SetUp();
-    add("define_contour", [](const rt::ValueList& a) {
-      define_contour(a.at(0), static_cast<gfx::Handle>(a.at(1).scalarValue()));
-    });
-  }
+  void SetUp() override { ViewerTest::SetUp(); }
   gfx::Handle start(double edition = 3) {
     hwin = startViewer(edition);
     hax = s().byTag("KAART");
@@ -246,8 +241,6 @@ class MapRedrawTest : public MainMapTest {
  protected:
   void SetUp() override {
     MainMapTest::SetUp();
-    registerPlottingFunctions();
-    registerNetworkFunctions();
     record("zoomtool");
     record("redisplay");
   }

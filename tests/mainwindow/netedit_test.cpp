@@ -32,11 +32,11 @@ class NetworkWindow : public mwtest::ViewerTest {
   void start(double edition) {
     hwin = startViewer(edition);
     pelmora::setRefreshPart("shownet", [this](pelmora::RefreshContext&) { ++drawings; });
-    pelmora::setRefreshObserver([this](int k) { runs.push_back(k); });
+    pelmora::setRefreshObserver([this](const std::string& part) { runs.push_back(part); });
   }
   void TearDown() override {
     pelmora::setRefreshObserver({});
-    pelmora::setRefreshPart("shownet", pelmora::drawNetworkOnMap);
+    pelmora::setRefreshPart("shownet", {});
     ViewerTest::TearDown();
   }
   // Stores the network as an import would, then forgets what the refresh did so far.
@@ -65,7 +65,9 @@ class NetworkWindow : public mwtest::ViewerTest {
   void choose(const std::vector<std::string>& path) { s().choose(hwin, path); }
   void utility(const std::string& item) { choose({"Network", "Utilities", item}); }
   void undo() { pelmora::vokundomenu(Value(), Value(), 1, "PROBEWINTAG"); }
-  bool ran(int entry) const { return std::find(runs.begin(), runs.end(), entry) != runs.end(); }
+  bool ran(const std::string& part) const {
+    return std::find(runs.begin(), runs.end(), part) != runs.end();
+  }
   std::vector<double> column(const Value& m, std::size_t c) {
     std::vector<double> out;
     for (std::size_t r = 1; r <= m.rows(); ++r) out.push_back(m(r, c));
@@ -73,7 +75,7 @@ class NetworkWindow : public mwtest::ViewerTest {
   }
 
   Handle hwin = 0;
-  std::vector<int> runs;
+  std::vector<std::string> runs;
   int drawings = 0;
   std::size_t before = 0;
 };
@@ -113,7 +115,7 @@ TEST_F(NetworkEditing, RenumberNodesGivesRowNumbersInOneGroupOfFourSteps) {
   EXPECT_EQ(newLabels(), std::vector<std::string>(4, "Renumber nodes"));
   EXPECT_TRUE(oneNewGroup());
   EXPECT_EQ(drawings, 1);
-  EXPECT_TRUE(ran(17));
+  EXPECT_TRUE(ran("nodeslist"));
   EXPECT_EQ(gfx::get(s().byTag("nodeslist"), "String").charRows(),
             (std::vector<std::string>{"1", "2", "3"}));
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "kit/gfx_test_kit.h"
 #include "mainwindow/actions/network_utilities.h"
 #include "network/workspace_fixture.h"
 #include "runtime/errors.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "mainwindow/display/refresh.h"
 #include "probesim/records.h"
 #include "runtime/console.h"
 #include "runtime/value.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 using rt::Value;
@@ -20,7 +20,6 @@ using rt::Value;
 class LockPanelsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelmora::installPanelBlocks();
     fig = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
     for (const char* t : {"UNLOCK", "LOCK", "dxf_show"}) control(t, "togglebutton");
     for (const char* t : {"contour", "estpars", "simpars", "antennaframe", "uepars"})

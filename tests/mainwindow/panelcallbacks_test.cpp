@@ -311,7 +311,7 @@ TEST_F(PanelCallbacksTest, AFailingRedrawKeepsTheRecordOfTheWindow) {
                           [](pelmora::RefreshContext&) { throw rt::Error("redraw failed"); });
   const std::size_t n = steps();
   gfx::editText(s().byTag("mu_call"), "4");
-  pelmora::installPanelBlocks();
+  pelmora::setRefreshPart("siminput", {});
   EXPECT_EQ(steps(), n);
   EXPECT_EQ(siminput("mu_call").scalarValue(), 2);
   const auto out = s().lines();

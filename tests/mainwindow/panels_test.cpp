@@ -191,7 +191,7 @@ class MainWindowZoom : public mwtest::ViewerTest {};
 
 // With the real zoom tool, a zoom-out of the map runs the scale command and the background map.
 TEST_F(MainWindowZoom, AZoomOutRedrawsTheBackgroundMapAndRescales) {
-  pelmora::registerPlottingFunctions();
+  useReal("zoomtool");
   record("func_shiftlnk");
   record("dxfplot");
   startViewer(3);

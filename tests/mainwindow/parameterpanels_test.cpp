@@ -36,8 +36,7 @@ class ParameterPanelsTest : public mwtest::ViewerTest {
  protected:
   void SetUp() override {
     mwtest::ViewerTest::SetUp();
-    // The contour and antenna panels come from the background-map layer.
-    pelmora::registerBackgroundmapFunctions();
+    useReal("dxfplot");
   }
   gfx::Handle start(double edition = 3) {
     hwin = startViewer(edition);
@@ -113,27 +112,27 @@ TEST_F(LockPanelsViewerTest, UndoReversesALock) {
   expectLocked(false);
 }
 
-// The lock block runs in editions 1 and 3, the parameter blocks (entries 10 and 11) in editions
-// 1 and 3 only; in edition 2 neither, neither at start nor when their data change.
+// The lock block runs in editions 1 and 3, the parameter blocks ("siminput", "detectmethod") in
+// editions 1 and 3 only; in edition 2 neither, neither at start nor when their data change.
 void ParameterPanelsTest::expectBlocksRun(double edition, bool lockRuns, bool parametersRun) {
-  std::map<int, int> runs;
-  pelmora::setRefreshObserver([&runs](int entry) { ++runs[entry]; });
+  std::map<std::string, int> runs;
+  pelmora::setRefreshObserver([&runs](const std::string& part) { ++runs[part]; });
   start(edition);
-  EXPECT_EQ(runs[1] > 0, lockRuns);
-  EXPECT_EQ(runs[10] > 0, parametersRun);
-  EXPECT_EQ(runs[11] > 0, parametersRun);
+  EXPECT_EQ(runs["locked"] > 0, lockRuns);
+  EXPECT_EQ(runs["siminput"] > 0, parametersRun);
+  EXPECT_EQ(runs["detectmethod"] > 0, parametersRun);
   // The option block and the background-map blocks run in every edition.
-  EXPECT_GT(runs[9], 0);
-  EXPECT_GT(runs[14], 0);
-  EXPECT_GT(runs[15], 0);
+  EXPECT_GT(runs["option"], 0);
+  EXPECT_GT(runs["dxfdata"], 0);
+  EXPECT_GT(runs["dxfdatavis"], 0);
   runs.clear();
   store({rt::Subscript::field("locked")}, Value(1));
   Value si = workspace().field("siminput");
   si.setField("detectmethod", Value("area_based"));
   storeSiminput(si);
-  EXPECT_EQ(runs[1], lockRuns ? 1 : 0);
-  EXPECT_EQ(runs[10], parametersRun ? 1 : 0);
-  EXPECT_EQ(runs[11], parametersRun ? 1 : 0);
+  EXPECT_EQ(runs["locked"], lockRuns ? 1 : 0);
+  EXPECT_EQ(runs["siminput"], parametersRun ? 1 : 0);
+  EXPECT_EQ(runs["detectmethod"], parametersRun ? 1 : 0);
   pelmora::setRefreshObserver({});
 }
 
@@ -267,8 +266,8 @@ TEST_F(ParameterPanelsTest, TheBackgroundMapBoxFollowsGeoshow) {
 // an empty name clears the field silently, a damaged one is reported and the refresh goes on to
 // draw the network.
 TEST_F(ParameterPanelsTest, TheBackgroundMapFileMissingEmptyOrDamaged) {
-  std::map<int, int> runs;
-  pelmora::setRefreshObserver([&runs](int entry) { ++runs[entry]; });
+  std::map<std::string, int> runs;
+  pelmora::setRefreshObserver([&runs](const std::string& part) { ++runs[part]; });
   start();
   const auto has = [this](const std::string& line) {
     const auto all = s().lines();
@@ -296,8 +295,8 @@ TEST_F(ParameterPanelsTest, TheBackgroundMapFileMissingEmptyOrDamaged) {
   // A full refresh after the damaged file still draws the network.
   runs.clear();
   pelmora::probeshow(workspace(), Value("all"));
-  EXPECT_EQ(runs[14], 1);
-  EXPECT_EQ(runs[16], 1);
+  EXPECT_EQ(runs["dxfdata"], 1);
+  EXPECT_EQ(runs["shownet"], 1);
   pelmora::setRefreshObserver({});
 }
 

@@ -202,7 +202,7 @@ TEST_P(WorkspaceCorpus, AntennaTable) {
 // the workspace's background-map file: the main window reads it beside the workspace and draws
 // it, or refuses it by name and goes on without geography.
 TEST_P(WorkspaceCorpus, BackgroundMapFile) {
-  pelmora::registerBackgroundmapFunctions();  // the real drawing, not the fixture's stand-in
+  useReal("dxfplot");  // the real drawing, not the fixture's stand-in
   const Value topdata =
       rt::loadMat(std::string(PELMORA_TEST_DATA) + "/../../samples/studyarea.top", {"topdata"})
           .at(0)

@@ -84,7 +84,7 @@ class RefreshDispatch : public mwtest::ViewerTest {
   void SetUp() override {
     ViewerTest::SetUp();
     hwin = startViewer(3);
-    setRefreshObserver([this](int k) { runs.push_back(k); });
+    setRefreshObserver([this](const std::string& part) { runs.push_back(part); });
     record("vokresize");
     calls.clear();
   }
@@ -95,24 +95,26 @@ class RefreshDispatch : public mwtest::ViewerTest {
     ViewerTest::TearDown();
   }
   gfx::Handle hwin = 0;
-  std::vector<int> runs;
+  std::vector<std::string> runs;
 };
+
+using Parts = std::vector<std::string>;
 
 TEST_F(RefreshDispatch, ListRequestsRunOnlyTheirBlocks) {
   updateview(Value(), Value(), {"nodeslist"});
-  EXPECT_EQ(runs, (std::vector<int>{17}));
+  EXPECT_EQ(runs, Parts{"nodeslist"});
   EXPECT_TRUE(calls["vokresize"].empty());
   EXPECT_TRUE(calls["dxfplot"].empty());
   runs.clear();
   updateview(Value(), Value(), {"click_destis"});
-  EXPECT_EQ(runs, (std::vector<int>{13, 21}));
+  EXPECT_EQ(runs, (Parts{"click_destis", "markdest"}));
 }
 
 TEST_F(RefreshDispatch, AnEditOfAParameterRunsItsThreeBlocks) {
   Value u = gfx::get(hwin, "UserData");
   Value store = voksubsasgn(u.field("ud"), path({"siminput", "stdlocerr"}), Value(250),
                             {Value("menustring"), Value("edit"), Value("drawnow"), Value(1)});
-  EXPECT_EQ(runs, (std::vector<int>{6, 10, 11}));
+  EXPECT_EQ(runs, (Parts{"tripdetails", "siminput", "detectmethod"}));
   EXPECT_EQ(calls["vokresize"].size(), 1u);
 }
 
@@ -124,10 +126,13 @@ TEST_F(RefreshDispatch, AllRunsEveryEntryOnceInOrderThenResizesAndDrawsTheMap) {
                  [&](RefreshContext&) { order.push_back("antennaselect:map"); });
   setRefreshPart("tripdetails:map", [&](RefreshContext&) { order.push_back("tripdetails:map"); });
   probeshow(workspace(), Value("all"));
-  std::vector<int> want;
-  for (int k = 1; k <= 23; ++k)
-    if (k != 13) want.push_back(k);
-  EXPECT_EQ(runs, want);
+  // Every entry but the click on a destination, which needs its own request.
+  EXPECT_EQ(runs,
+            (Parts{"locked",       "triplist",    "antennabutton", "antenna",    "antennaselect",
+                   "tripdetails",  "tripsegment", "origlist",      "option",     "siminput",
+                   "detectmethod", "destislist",  "dxfdata",       "dxfdatavis", "shownet",
+                   "nodeslist",    "linkslist",   "displaymode",   "origmarker", "markdest",
+                   "contour",      "selectpanels"}));
   EXPECT_EQ(order, (std::vector<std::string>{"shownet", "antenna:map", "antennaselect:map",
                                              "tripdetails:map"}));
   EXPECT_EQ(calls["vokresize"].size(), 1u);
@@ -140,14 +145,15 @@ TEST_F(RefreshDispatch, EditionTwoSkipsTheLockAndParameterBlocks) {
   startViewer(2);
   runs.clear();
   probeshow(workspace(), Value("all"));
-  for (int k : {1, 10, 11, 13}) EXPECT_EQ(std::count(runs.begin(), runs.end(), k), 0) << k;
+  for (const char* p : {"locked", "siminput", "detectmethod", "click_destis"})
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), p), 0) << p;
   EXPECT_EQ(runs.size(), 19u);
 }
 
 TEST_F(RefreshDispatch, ABodyThatRaisesStopsTheRest) {
   setRefreshPart("triplist", [](RefreshContext&) { throw rt::Error("drawing failed"); });
   EXPECT_THROW(updateview(Value(), Value(), {"triplist", "nodeslist", "selectpanels"}), rt::Error);
-  EXPECT_EQ(runs, (std::vector<int>{2}));
+  EXPECT_EQ(runs, Parts{"triplist"});
   EXPECT_TRUE(calls["vokresize"].empty());
 }
 
@@ -162,7 +168,7 @@ TEST_F(RefreshDispatch, NoWindowDrawsNothing) {
 
 TEST_F(RefreshDispatch, GuiOptionChangesReachTheirBlocks) {
   gfx::click(s().byTag("showcontrols"));
-  EXPECT_EQ(runs, (std::vector<int>{23}));
+  EXPECT_EQ(runs, Parts{"selectpanels"});
 }
 
 TEST_F(RefreshDispatch, ShowgeotopFollowsTheOption) {

@@ -81,10 +81,8 @@ class SampleWorkspace : public mwtest::ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
-    registerNetworkFunctions();
-    registerProbesimFunctions();
-    registerPlottingFunctions();
-    registerBackgroundmapFunctions();
+    useReal("zoomtool");
+    useReal("dxfplot");
     hwin = startViewer(3);
     s().answer(gfx::DialogKind::FileOpen, Value(samplePath()));
     linesBeforeOpen = s().lines().size();
@@ -137,14 +135,16 @@ TEST_F(SampleWorkspace, SimulateProbeDataStoresTrips) {
 // overlays that the network drawing cleared, each once, in refresh order.
 TEST_F(SampleWorkspace, StoringASimulationResultRunsEachPartOnce) {
   std::vector<std::string> order;
-  setRefreshObserver([&](int k) { order.push_back(std::to_string(k)); });
-  setRefreshPart("antenna:map", [&](RefreshContext&) { order.push_back("4 map"); });
-  setRefreshPart("antennaselect:map", [&](RefreshContext&) { order.push_back("5 map"); });
-  setRefreshPart("tripdetails:map", [&](RefreshContext&) { order.push_back("6 map"); });
+  setRefreshObserver([&](const std::string& part) { order.push_back(part); });
+  for (const char* p : {"antenna:map", "antennaselect:map", "tripdetails:map"})
+    setRefreshPart(p, [&order, p](RefreshContext&) { order.push_back(p); });
   s().choose(hwin, {"Simulation", "Simulate probe data"});
   setRefreshObserver({});
-  EXPECT_EQ(order, (std::vector<std::string>{"2", "5", "6", "7", "8", "12", "16", "4 map", "5 map",
-                                             "6 map", "17", "18", "20", "21", "22"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"triplist", "antennaselect", "tripdetails", "tripsegment",
+                                      "origlist", "destislist", "shownet", "antenna:map",
+                                      "antennaselect:map", "tripdetails:map", "nodeslist",
+                                      "linkslist", "origmarker", "markdest", "contour"}));
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
 #include "mainwindow/actions/simulation.h"
 #include "network/workspace_fixture.h"
 #include "probesim/records.h"
 #include "runtime/console.h"
 #include "runtime/value.h"
 #include "testdata/assigned_network.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/undo.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "graphics/object.h"
 #include "graphics/register.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "mainwindow/actions/sample_workspace.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/register.h"
@@ -22,6 +22,7 @@
 #include "probesim/tripsim.h"
 #include "runtime/format.h"
 #include "runtime/random.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/lists.h"
 #include "vokutils/register.h"
 #include "vokutils/undo.h"
@@ -205,8 +206,7 @@ TEST(TripDisplayPosition, RouteSegmentsOneColumnPerLink) {
 class TripDisplayBlocks : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::registerGraphicsFunctions();
-    registerVokutilsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Vokutils>();
     fig = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
     c.HWIN = fig;
     c.hax = gfx::axes({Value("Parent"), Value(fig), Value("Tag"), Value("KAART")});
@@ -506,13 +506,12 @@ class TripDisplayViewer : public mwtest::ViewerTest {
   static void SetUpTestSuite() { studyArea(); }
   void SetUp() override {
     ViewerTest::SetUp();
-    // The detailed network drawing's scale command and layer redraw.
-    registerNetworkFunctions();
+    // The detailed network drawing's layer redraw.
     add("redisplay", [](const rt::ValueList&) {});
     hwin = startViewer(3);
     record("vokresize");
     store({"network"}, studyArea());
-    setRefreshObserver([this](int k) { runs.push_back(k); });
+    setRefreshObserver([this](const std::string& part) { runs.push_back(part); });
   }
   void store(std::vector<std::string> p, const Value& v) {
     rt::Chain chain;
@@ -523,7 +522,7 @@ class TripDisplayViewer : public mwtest::ViewerTest {
     gfx::set(hwin, "UserData", u);
   }
   gfx::Handle hwin = 0;
-  std::vector<int> runs;
+  std::vector<std::string> runs;
 };
 
 TEST_F(TripDisplayViewer, ATripSelectedShowsItsDetailsAndRouteLinks) {
@@ -534,7 +533,7 @@ TEST_F(TripDisplayViewer, ATripSelectedShowsItsDetailsAndRouteLinks) {
   EXPECT_EQ(gfx::get(list, "String").rows(), trips.numel());
   gfx::set(list, "Value", Value(2));
   updateview(Value(), Value(), {"tripdetails"});
-  EXPECT_EQ(runs, (std::vector<int>{6}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"tripdetails"}));
   const std::vector<double> route = trips.structElement0(1).field("route").toDoubles();
   EXPECT_EQ(gfx::get(s().byTag("tripdetails"), "String").rows(), route.size());
   ASSERT_FALSE(overlay(hwin).empty());
@@ -543,7 +542,7 @@ TEST_F(TripDisplayViewer, ATripSelectedShowsItsDetailsAndRouteLinks) {
   runs.clear();
   gfx::set(s().byTag("tripdetails"), "Value", Value::row({2, 3}));
   updateview(Value(), Value(), {"tripsegment"});
-  EXPECT_EQ(runs, (std::vector<int>{7, 18}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"tripsegment", "linkslist"}));
   EXPECT_EQ(gfx::get(s().byTag("linkslist"), "Value").toDoubles(),
             (std::vector<double>{route[1], route[2]}));
   EXPECT_EQ(s().allByTag("linkindic").size() >= 2, true);
@@ -551,7 +550,7 @@ TEST_F(TripDisplayViewer, ATripSelectedShowsItsDetailsAndRouteLinks) {
   runs.clear();
   gfx::set(s().byTag("tripdetails"), "Value", Value());
   updateview(Value(), Value(), {"tripsegment"});
-  EXPECT_EQ(runs, (std::vector<int>{7}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"tripsegment"}));
   EXPECT_EQ(gfx::get(s().byTag("linkslist"), "Value").toDoubles(),
             (std::vector<double>{route[1], route[2]}));
 }
@@ -567,7 +566,7 @@ TEST_F(TripDisplayViewer, ADetectionMethodChangeRedrawsOnlyTheOverlayAndItsField
   const Value before = gfx::get(s().byTag("triplist"), "String");
   runs.clear();
   store({"siminput", "detectmethod"}, Value("area_based"));
-  EXPECT_EQ(runs, (std::vector<int>{6, 10, 11}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"tripdetails", "siminput", "detectmethod"}));
   EXPECT_EQ(markers("o"), 0);
   EXPECT_EQ(markers("x"), 1);
   EXPECT_EQ(gfx::get(s().byTag("triplist"), "String").charRows(), before.charRows());

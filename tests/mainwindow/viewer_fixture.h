@@ -1,6 +1,6 @@
 // A fresh process of the viewer for tests: the fixture of the main window's records with every
-// name the shell calls registered, and recording stand-ins for the names of layers the shell
-// reaches only by name (banners, zoom tool, background map, prepare-job dialog, batch window).
+// layer up to the main window registered, and recording stand-ins in place of the zoom tool and
+// the background map (useReal puts the layer's own function back).
 //
 //   class MyTest : public mwtest::ViewerTest {};
 //   TEST_F(MyTest, Starts) { startViewer(); EXPECT_TRUE(s().exists("KAART")); }
@@ -13,6 +13,7 @@
 #include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/register.h"
+#include "kit/layers.h"
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/register.h"
@@ -32,9 +33,7 @@ class ViewerTest : public MainwindowTest {
     MainwindowTest::SetUp();
     // Remembered directories stay in this test's own directory.
     rt::setPrefDir(dir_.string());
-    gfx::registerGraphicsFunctions();
-    pelmora::registerVokutilsFunctions();
-    pelmora::registerMainwindowFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
     pelmora::setBuildStamp("01/02/2026 03:04");
     record("zoomtool");
     record("dxfplot");
@@ -52,11 +51,18 @@ class ViewerTest : public MainwindowTest {
       for (const auto& r : rows) rt::Console::line(r);
     });
   }
+  // The layer's own function in place of the fixture's stand-in ("zoomtool", "dxfplot").
+  void useReal(const std::string& name) {
+    const rt::FunctionInfo& f = real_.at(name);
+    rt::Registry::add(f.name, f.nargin, f.nargout, f.fn);
+  }
   // A stand-in that records its arguments under its name.
   void record(const std::string& name) {
     add(name, [this, name](const rt::ValueList& a) { calls[name].push_back(a); });
   }
   void add(const std::string& name, std::function<void(const rt::ValueList&)> fn) {
+    if (const rt::FunctionInfo* f = rt::Registry::find(name); f && !real_.count(name))
+      real_.emplace(name, *f);
     rt::Registry::add(name, -1, 1, [fn](const rt::ValueList& a, int) -> rt::ValueList {
       fn(a);
       return {rt::Value()};
@@ -81,6 +87,7 @@ class ViewerTest : public MainwindowTest {
 
  private:
   std::vector<std::string> added_;
+  std::map<std::string, rt::FunctionInfo> real_;  // what the stand-ins took the place of
 };
 
 // The name a callback is bound to and its extras: a cell {reference, extras...} or a reference.

@@ -65,8 +65,7 @@ TEST_F(ViewerStart, PrintsBannerAndShowsTheWindow) {
 // In edition 1 a text import replaces the network and ends by resetting the map's view: the zoom
 // history then holds only the view fitted to what the map draws.
 TEST_F(ViewerStart, EditionOneImportEndsWithTheViewReset) {
-  pelmora::registerNetworkFunctions();
-  pelmora::registerPlottingFunctions();  // the real zoom tool in place of the recorder
+  useReal("zoomtool");
   startViewer(1);
   importtest::ImportFolder f;
   s().answer(gfx::DialogKind::FileOpen, Value(f.ctr()));

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
 #include "network/import_actions.h"
 #include "network/import_fixture.h"
 #include "network/net_test_util.h"
@@ -11,6 +10,7 @@
 #include "network/workspace_fixture.h"
 #include "network/workspace_store.h"
 #include "runtime/matfile.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/console_log.h"
 #include "vokutils/options.h"
 

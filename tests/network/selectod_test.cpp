@@ -7,10 +7,13 @@
 
 #include "graphics/events.h"
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/scratch.h"
+#include "mainwindow/shell/constants.h"
+#include "mainwindow/shell/shell_register.h"
 #include "network/net_test_util.h"
 #include "network/netconst.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -53,6 +56,13 @@ std::pair<Handle, Handle> lists() {
 
 class SelectOd : public ::testing::Test {
  protected:
+  // The window is styled with the main window layer's constants record, built here once (in a
+  // folder of this test's own, where it keeps its settings file) as the program has it.
+  void SetUp() override {
+    pelmora::registerShellFunctions();
+    pelmora::probeconstant();
+    s_.clearConsole();
+  }
   // When the window is up: select lines in both lists and press a button.
   void choose(std::vector<double> orgs, std::vector<double> dsts, const char* button) {
     s_.onWindow("", [=] {
@@ -62,6 +72,7 @@ class SelectOd : public ::testing::Test {
       gfx::click(control("String", button));
     });
   }
+  testkit::WorkingFolder wd_{"selectod"};
   gfxkit::Session s_;
 };
 

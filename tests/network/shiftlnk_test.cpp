@@ -4,9 +4,10 @@
 
 #include <cmath>
 
+#include "kit/layers.h"
 #include "network/register.h"
 #include "runtime/registry.h"
-#include "tests/kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(ShiftlnkTest, ManyLinksPerLineWithGaps) {
   const Handle zero = gfx::line(
       {Value("Parent"), Value(ax_), Value("Tag"), Value("NETWLINK"), Value("UserData"), Value(3)});
   rt::Registry::remove("func_shiftlnk");
-  registerNetworkFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Network>();
   rt::evalCommand("func_shiftlnk");  // as the zoom's scale command runs it
   const std::vector<double> ex = {1000, 0, NAN, 0, 1000, NAN};
   const std::vector<double> ey = {30, 30, NAN, -30, -30, NAN};

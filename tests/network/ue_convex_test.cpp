@@ -9,12 +9,12 @@
 #include "graphics/object.h"
 #include "graphics/progress.h"
 #include "kit/console_hook.h"
-#include "kit/gfx_test_kit.h"
 #include "network/net_test_util.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "network/ue_window.h"
 #include "runtime/console.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/console_log.h"
 
 namespace {

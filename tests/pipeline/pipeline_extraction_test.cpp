@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
@@ -29,6 +28,7 @@
 #include "runtime/matfile.h"
 #include "runtime/random.h"
 #include "runtime/textscan.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "graphics/waitbar.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "network/linkclass.h"
 #include "network/ttcompute.h"
@@ -25,6 +25,7 @@
 #include "runtime/matfile.h"
 #include "runtime/random.h"
 #include "runtime/textscan.h"
+#include "testdata/gfx_session.h"
 #include "testdata/lcg.h"
 #if __has_include("probesim/matching.h")
 #include "probesim/matching.h"
@@ -800,8 +801,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, PipelineReport, ::testing::Values(0, 1, 2));
 class ExecbatchRealStages : public ::testing::Test {
  protected:
   void SetUp() override {
-    gfx::registerGraphicsFunctions();
-    pelmora::registerVokutilsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Vokutils>();
     pelmora::BatchStages st = pelmora::realStages();
     st.maketrips = [](const Value& n, const Value& si) {
       rt::resetRandomGenerators();

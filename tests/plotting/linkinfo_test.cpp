@@ -7,10 +7,10 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/events.h"
-#include "kit/gfx_test_kit.h"
 #include "plotting/redisplay.h"
 #include "runtime/console.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 #include "testdata/netplot_window.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "graphics/callbacks.h"
 #include "graphics/events.h"
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 #include "testdata/netplot_window.h"
 
 namespace {

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace plotnettest {
 
@@ -28,8 +29,7 @@ inline Value links() {
 class PlotNetBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelmora::registerPlottingFunctions();
-    pelmora::registerNetworkFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
     rt::Registry::add("redisplay", -1, 0, [this](const rt::ValueList& a, int) -> rt::ValueList {
       std::string c;
       for (const Value& v : a) c += (c.empty() ? "" : ",") + v.toString();

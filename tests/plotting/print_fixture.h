@@ -13,10 +13,11 @@
 #include <string>
 
 #include "graphics/print.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "plotting/print2file.h"
 #include "plotting/register.h"
+#include "testdata/gfx_session.h"
 
 namespace printkit {
 
@@ -27,7 +28,7 @@ class PrintFixture : public ::testing::Test {
   PrintFixture() {
     printer_ = std::make_shared<gfx::RecordingPrinter>();
     gfx::setPrinter(printer_);
-    pelmora::registerPlottingFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
   }
   ~PrintFixture() override { gfx::setPrinter(nullptr); }
 

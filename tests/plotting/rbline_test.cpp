@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "graphics/events.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "plotting/register.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class RblineTest : public ::testing::Test {
     for (const char* g : {"CMDSTR", "hmain", "WBDGL", "GCA", "cur_pointer", "x1", "h1", "h2", "h3",
                           "WBMGL", "WBUGL"})
       rt::Globals::clear(g);
-    pelmora::registerPlottingFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
     // A recording stand-in for the zoom tool and a plain command.
     rt::Registry::add("zoomtool", -1, 0, [this](const rt::ValueList& a, int) {
       zooms.push_back(a);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/events.h"
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 #include "testdata/netplot_window.h"
 #include "vokutils/frames.h"
 #include "vokutils/labels.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kit/error_text.h"
-#include "kit/gfx_test_kit.h"
 #include "runtime/format.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -2,15 +2,18 @@
 // gesture's wait.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
+#include "plotting/rbline.h"
 #include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
 #include "plotting/zoomtool.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -32,17 +35,12 @@ std::vector<Handle> xorLines(Handle ax) {
 class ZoomMouse : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelmora::registerPlottingFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
     for (const char* name : {"zoomtest_scale", "zoomtest_shift", "zoomtest_motion", "zoomtest_up"})
       rt::Registry::add(name, -1, 0, [this, n = std::string(name)](const rt::ValueList&, int) {
         calls_.push_back(n.substr(9));
         return rt::ValueList{};
       });
-    rt::Registry::add("pshape", -1, 1, [](const rt::ValueList&, int) -> rt::ValueList {
-      Value img = Value::zeros(16, 16);
-      for (std::size_t i = 0; i < 256; ++i) img.setNumAt0(i, i % 3 == 0 ? 1 : 2);
-      return {img};
-    });
     fig_ = gfx::figure(
         {Value("Units"), Value("pixels"), Value("Position"), Value::row({0, 0, 600, 600})});
     ax_ = gfx::axes({Value("Parent"), Value(fig_), Value("Units"), Value("pixels"),
@@ -56,7 +54,7 @@ class ZoomMouse : public ::testing::Test {
   }
   void TearDown() override {
     for (const char* n : {"zoomtool", "plot_net", "zoomtest_scale", "zoomtest_shift",
-                          "zoomtest_motion", "zoomtest_up", "pshape", "zoomtest_fail"})
+                          "zoomtest_motion", "zoomtest_up", "zoomtest_fail"})
       rt::Registry::remove(n);
   }
   void install(Value opt) {
@@ -182,7 +180,11 @@ TEST_F(ZoomMouse, RightButtonHoldBackOrPan) {
       image = gfx::get(fig_, "PointerShapeCData");
     });
     EXPECT_EQ(pointer, "custom");
-    EXPECT_EQ(image.numAt0(0), 1);
+    // The pointer is the hand of pshape (its marks 1 and 2, NaN elsewhere).
+    const std::vector<double> want = pelmora::pshape().toDoubles(), got = image.toDoubles();
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_TRUE(got[i] == want[i] || (std::isnan(got[i]) && std::isnan(want[i]))) << i;
     EXPECT_EQ(lims(ax_), c.expected);
     EXPECT_EQ(s_.lines(), c.console);
     EXPECT_EQ(gfx::get(fig_, "Pointer").toString(), "arrow");

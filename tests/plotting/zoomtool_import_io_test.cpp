@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "network/import_actions.h"
 #include "network/import_fixture.h"
 #include "network/netconst.h"
@@ -16,6 +16,7 @@
 #include "plotting/zoom_fixture.h"
 #include "plotting/zoomtool.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/console_log.h"
 
 namespace {
@@ -26,8 +27,8 @@ TEST(ZoomtoolImport, ImportShowsTheWholeMapAndStartsItsHistory) {
   gfxkit::Session s;
   nettest::MainWindowStub w(pelmora::emptynetwork());
   importtest::ImportFolder f;
-  pelmora::registerPlottingFunctions();  // takes the place of the stand-in's recorder
-  pelmora::registerNetworkFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Plotting>();  // takes the place of the stand-in's
+                                                            // recorder
   // The map as the main window installs its zoom tool, with something drawn in it.
   gfx::set(w.ax, "Units", Value("pixels"));
   gfx::set(w.ax, "Position", Value::row({20, 20, 300, 300}));

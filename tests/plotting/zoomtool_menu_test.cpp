@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "graphics/callbacks.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
 #include "plotting/zoomtool.h"
 #include "runtime/format.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ std::vector<std::string> labels(Handle menu, std::size_t from = 0) {
 class ZoomtoolMenu : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelmora::registerPlottingFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
     for (const auto& [name, log] :
          {std::pair<const char*, std::vector<std::string>*>{"zoomtest_scale", &calls_},
           {"zoomtest_shift", &calls_},

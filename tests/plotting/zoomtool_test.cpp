@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::vector<double> rows(const Value& m) {
 class Zoomtool : public ::testing::Test {
  protected:
   void SetUp() override {
-    pelmora::registerPlottingFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
     const std::pair<const char*, int*> counters[] = {{"zoomtest_scale", &scales_},
                                                      {"zoomtest_shift", &shifts_}};
     for (const auto& [name, count] : counters)
@@ -128,7 +129,6 @@ TEST_F(Zoomtool, ChangeOfViewRunsTheCommandsAndSyncsAxes) {
   EXPECT_EQ(shifts_, 1);
   EXPECT_EQ(history(ax_).rows(), 2u);
   // The link-shift command of the plot windows resolves and runs (no plot record: no effect).
-  pelmora::registerNetworkFunctions();
   install(ax_, {.scale = Value("func_shiftlnk")});
   gfx::set(ax_, "XLim", Value::row({1, 2}));
   EXPECT_NO_THROW(zoom(3.1));

@@ -7,9 +7,9 @@
 #include "graphics/events.h"
 #include "graphics/object.h"
 #include "kit/console_hook.h"
-#include "kit/gfx_test_kit.h"
 #include "runtime/console.h"
 #include "runtime/text_codec.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/console_log.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <random>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "network/spttree.h"
 #include "probesim/calibration.h"
 #include "runtime/value.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <random>
 
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
 #include "network/spttree.h"
 #include "probesim/estimation_batch.h"
 #include "probesim/records.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

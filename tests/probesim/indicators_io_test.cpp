@@ -8,7 +8,6 @@
 #include <functional>
 
 #include "kit/error_text.h"
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "network/spttree.h"
 #include "probesim/estimation.h"
@@ -17,6 +16,7 @@
 #include "probesim/tripsim.h"
 #include "runtime/matfile.h"
 #include "testdata/assigned_network.h"
+#include "testdata/gfx_session.h"
 #include "testdata/perfect_match.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "network/ttcompute.h"
 #include "probesim/matching.h"
@@ -17,6 +16,7 @@
 #include "runtime/random.h"
 #include "testdata/assigned_national.h"
 #include "testdata/assigned_network.h"
+#include "testdata/gfx_session.h"
 #include "testdata/lcg.h"
 
 namespace {

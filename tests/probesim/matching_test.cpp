@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "kit/console_hook.h"
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "probesim/matching_fixtures.h"
 #include "probesim/records.h"
 #include "runtime/format.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

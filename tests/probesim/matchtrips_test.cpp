@@ -4,7 +4,6 @@
 
 #include "backgroundmap/antennas/antenna_geometry.h"
 #include "kit/console_hook.h"
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "network/netconst.h"
 #include "network/spttree.h"
@@ -12,6 +11,7 @@
 #include "probesim/matching.h"
 #include "probesim/matching_fixtures.h"
 #include "probesim/records.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

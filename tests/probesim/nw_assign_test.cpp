@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "network/assign_action.h"
 #include "network/net_test_util.h"
@@ -15,6 +15,7 @@
 #include "probesim/register.h"
 #include "runtime/registry.h"
 #include "testdata/assigned_network.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Value unassigned() {
 class AssignAction : public ::testing::Test {
  protected:
   AssignAction() {
-    pelmora::registerProbesimFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Probesim>();
     // Watches what the calibration is handed, then calibrates.
     const rt::FunctionInfo real = *rt::Registry::find("cmp_origflows");
     rt::Registry::add("cmp_origflows", 9, 3, [this, real](const rt::ValueList& a, int n) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "network/workspace_fixture.h"
@@ -17,6 +17,7 @@
 #include "probesim/register.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/undo.h"
 
 namespace {
@@ -244,7 +245,7 @@ TEST_F(NwExtract2Test, AContourThatBoundsNoAreaOrKeepsNoOriginStoresNothing) {
 }
 
 TEST_F(NwExtract2Test, IsCalledByNameWithTheList) {
-  pelmora::registerProbesimFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Probesim>();
   contours({{kCentre.xdata(), kCentre.ydata()}}, Value(1));
   gfx::set(hlist, "Callback", rt::functionRef("nw_extract2", {Value(hlist)}));
   gfx::runCallback(hlist, gfx::get(hlist, "Callback"));

@@ -4,12 +4,12 @@
 
 #include <map>
 
-#include "kit/gfx_test_kit.h"
 #include "network/area.h"
 #include "network/renumber.h"
 #include "probesim/origintree.h"
 #include "runtime/parallel.h"
 #include "testdata/assigned_national.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "graphics/progress.h"
-#include "kit/gfx_test_kit.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "probesim/matching.h"
@@ -16,6 +15,7 @@
 #include "probesim/tripsim.h"
 #include "runtime/random.h"
 #include "testdata/assigned_network.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

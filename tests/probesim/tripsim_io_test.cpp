@@ -3,13 +3,13 @@
 
 #include <filesystem>
 
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "probesim/records.h"
 #include "probesim/tripsim.h"
 #include "runtime/matfile.h"
 #include "runtime/random.h"
 #include "testdata/assigned_network.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "graphics/progress.h"
 #include "graphics/waitbar.h"
 #include "kit/error_text.h"
-#include "kit/gfx_test_kit.h"
 #include "network/spttree.h"
 #include "network/ttcompute.h"
 #include "probesim/origintree.h"
 #include "probesim/records.h"
 #include "runtime/random.h"
 #include "testdata/assigned_network.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -108,10 +108,9 @@ TEST_F(ViewerProgram, TheTableHoldsEveryNameCalledByNameAndTheGlobals) {
 TEST_F(ViewerProgram, AFailureInTheFirstRedrawLeavesNoWindowAndExitCodeOne) {
   testkit::WorkingFolder wd("viewer");
   console.clear();
-  // The program's start installs the drawing of every block, so the failure comes before the
-  // trip list's block (entry 2) runs.
-  pelmora::setRefreshObserver([](int entry) {
-    if (entry == 2) throw rt::Error("trip list failed");
+  // The failure comes before the trip list's block runs.
+  pelmora::setRefreshObserver([](const std::string& part) {
+    if (part == "triplist") throw rt::Error("trip list failed");
   });
   const int rc =
       gfx::qt::gui_main({"viewer"}, pelmora::viewer_top, 0, pelmora::viewerProgramTable());

@@ -6,6 +6,7 @@
 #include "graphics/qt/render.h"
 #include "graphics/register.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/layers.h"
 #include "render/scenes/scene.h"
 #include "runtime/value.h"
 
@@ -55,7 +56,7 @@ rt::Value pixelBox(gfx::Handle h) {
 
 TEST_F(LinkPropertiesRender, MarkerCurveAndLoadLinesAreOnTheImage) {
   gfx::resetModel();
-  gfx::registerGraphicsFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Graphics>();
   const gfx::Handle fig = scenes::all().at("mainwindow-linkprops")().at(0);
   qtkit::settle();
   const QImage img = gfx::qt::renderFigure(fig);

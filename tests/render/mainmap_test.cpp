@@ -9,6 +9,7 @@
 #include "graphics/qt/render.h"
 #include "graphics/register.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/layers.h"
 #include "mainwindow/display/mapview.h"
 #include "render/scenes/mainmap_scene.h"
 #include "runtime/globals.h"
@@ -44,7 +45,7 @@ QRect mapBox(gfx::Handle fig, gfx::Handle ax) {
 
 TEST_F(MainMapRender, FlowBarsInTheLoadClassColoursAndTheSelectedLinkInMagenta) {
   gfx::resetModel();
-  gfx::registerGraphicsFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Graphics>();
   const gfx::Handle fig = scenes::sampleMainWindow("network + flows", true);
   qtkit::settle();
   const gfx::Handle ax = gfx::findByTag("KAART", fig, true).at(0);

@@ -8,6 +8,7 @@
 #include "graphics/qt/realisation.h"
 #include "graphics/qt/render.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/layers.h"
 #include "render/scenes/scene.h"
 #include "runtime/globals.h"
 #include "runtime/value.h"
@@ -28,7 +29,7 @@ bool near(QRgb a, QRgb b) {
 
 TEST_F(MainWindowRender, EmptyWorkspaceShowsMapFrameAndMenus) {
   gfx::resetModel();
-  gfx::registerGraphicsFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Graphics>();
   const gfx::Handle fig = scenes::all().at("mainwindow-empty")().at(0);
   qtkit::settle();
   const QImage img = gfx::qt::renderFigure(fig);

@@ -13,6 +13,7 @@
 #include "graphics/events.h"
 #include "graphics/qt/render.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "plotting/print2file.h"
 #include "plotting/register.h"
@@ -38,7 +39,7 @@ class PrintDialogRender : public qtkit::QtTest {
     dir_ = folder_->dir();
     dialogs_ = std::make_shared<gfx::ScriptedDialogs>();
     gfx::setDialogProvider(dialogs_);
-    pelmora::registerPlottingFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Plotting>();
   }
   void TearDown() override {
     gfx::setDialogProvider(nullptr);

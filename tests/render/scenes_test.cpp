@@ -6,6 +6,7 @@
 
 #include "graphics/qt/render.h"
 #include "graphics_qt/qt_fixture.h"
+#include "kit/layers.h"
 #include "render/scenes/scene.h"
 
 namespace {
@@ -17,7 +18,7 @@ TEST_F(SceneTest, EverySceneBuildsAndRendersContent) {
   for (const auto& [name, build] : scenes::all()) {
     SCOPED_TRACE(name);
     gfx::resetModel();
-    gfx::registerGraphicsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Graphics>();
     const std::vector<gfx::Handle> figs = build();
     ASSERT_FALSE(figs.empty());
     qtkit::settle();

@@ -8,7 +8,7 @@
 #include "runtime/dates.h"
 #include "runtime/files.h"
 #include "runtime/prefs.h"
-#include "tests/kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 #include "tests/kit/scratch.h"
 #include "vokutils/filedialogs.h"
 #include "vokutils/options.h"

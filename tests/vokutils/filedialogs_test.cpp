@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kit/layers.h"
 #include "runtime/files.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
-#include "tests/kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 #include "tests/kit/scratch.h"
 
 namespace {
@@ -270,7 +271,7 @@ TEST_F(FileDialogsTest, FolderDialogMissingFromTheBuild) {
   EXPECT_EQ(s_.dialogsAsked()[0].title, "uigetfolder");
   EXPECT_EQ(s_.dialogsAsked()[0].text.at(0),
             "The function UIGETFOLDER only works on a MS-Windows PC");
-  gfx::registerGraphicsFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Graphics>();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/registry.h"
-#include "tests/kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

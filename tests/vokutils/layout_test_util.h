@@ -8,7 +8,8 @@
 
 #include "graphics/geometry.h"
 #include "graphics/object.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/layout.h"
@@ -42,7 +43,7 @@ class LayoutTest : public ::testing::Test {
     gfx::setFontMetrics(std::make_shared<FixedMetrics>(50, 17));
     savedDirs = pelmora::buttonImageDirs();
     pelmora::setButtonImageDirs({});
-    pelmora::registerVokutilsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Vokutils>();
     fig = gfx::figure({"Position", Value::row({100, 100, 800, 600})});
   }
   void TearDown() override {

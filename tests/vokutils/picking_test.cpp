@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "kit/gfx_test_kit.h"
 #include "kit/scratch.h"
 #include "runtime/dates.h"
 #include "runtime/matfile.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/undo.h"
 
 namespace {

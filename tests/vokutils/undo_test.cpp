@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/gfx_test_kit.h"
 #include "runtime/dates.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "runtime/substruct.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "graphics/waitbar.h"
-#include "kit/gfx_test_kit.h"
+#include "kit/layers.h"
 #include "runtime/dates.h"
 #include "runtime/registry.h"
 #include "runtime/substruct.h"
+#include "testdata/gfx_session.h"
 #include "vokutils/register.h"
 #include "vokutils/undo.h"
 
@@ -148,7 +149,7 @@ class UndoMenuTest : public ::testing::Test {
  protected:
   // A main window whose user data is its record: `currentfilename` and the store `ud`.
   void SetUp() override {
-    pelmora::registerVokutilsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Vokutils>();
     win = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
     Value ud = build(vokundoobj(Value::record({}), {Value("disp"), shown.ref()}), kFiveSteps);
     ud = vokundo(ud);

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "runtime/registry.h"
-#include "tests/kit/gfx_test_kit.h"
+#include "testdata/gfx_session.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "batch/preparejob.h"
 #include "batch/register.h"
 #include "graphics/object.h"
+#include "kit/layers.h"
 #include "render/scenes/scene.h"
 #include "runtime/dates.h"
 #include "vokutils/frames.h"
@@ -29,7 +30,8 @@ Value sceneWorkspace() {
 }  // namespace
 
 PELMORA_SCENE("batch-window") {
-  pelmora::registerVokutilsFunctions();
+  // The batch layer over the utility library, as the batch program has it.
+  testkit::registerLayersUpTo<testkit::Layer::Vokutils>();
   pelmora::registerBatchFunctions();
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pelmora_scene_jobs";
   std::filesystem::create_directories(dir);

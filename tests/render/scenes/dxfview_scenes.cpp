@@ -9,6 +9,7 @@
 #include "backgroundmap/map/topdata.h"
 #include "backgroundmap/register.h"
 #include "graphics/events.h"
+#include "kit/layers.h"
 #include "render/scenes/dxfview_scene.h"
 #include "render/scenes/scene.h"
 #include "runtime/matfile.h"
@@ -103,8 +104,7 @@ Scratch& scratch() {
 
 DxfviewScene buildDxfviewScene() {
   scratch();
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerBackgroundmapFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Backgroundmap>();
   const std::string file = scratch().path("nederland.top");
   rt::saveMat(file, {{"topdata", configuration()}});
   DxfviewScene s;
@@ -125,7 +125,7 @@ PELMORA_SCENE("background-map-setup") {
 // The window over the empty configuration: every placeholder shown.
 PELMORA_SCENE("background-map-setup-empty") {
   scratch();
-  pelmora::registerBackgroundmapFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Backgroundmap>();
   return {pelmora::topsetup::openWindow("")};
 }
 

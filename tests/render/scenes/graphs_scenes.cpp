@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/object.h"
+#include "kit/layers.h"
 #include "mainwindow/actions/graphs.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
@@ -82,8 +83,7 @@ Value sceneNetwork() {
 }
 
 void holdWorkspace() {
-  pelmora::registerPlottingFunctions();
-  if (!rt::Registry::has("func_shiftlnk")) pelmora::registerNetworkFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Plotting>();
   const Handle main =
       gfx::figure({Value("Tag"), Value("PROBEWINTAG"), Value("Visible"), Value("off")});
   const Value ws = Value::record({{"timeofchange", Value(0)},
@@ -125,7 +125,7 @@ struct InScratchDir {
 
 PELMORA_SCENE("print-dialog") {
   InScratchDir scratch;
-  pelmora::registerPlottingFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Plotting>();
   const Handle fig = gfx::figure({Value("Name"), Value("Graph")});
   gfx::axes({Value("Parent"), Value(fig)});
   return {pelmora::print2file({Value(fig)})};

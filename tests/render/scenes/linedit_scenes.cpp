@@ -7,6 +7,7 @@
 #include "backgroundmap/contours/linedit.h"
 #include "backgroundmap/register.h"
 #include "graphics/events.h"
+#include "kit/layers.h"
 #include "render/scenes/linedit_scene.h"
 #include "render/scenes/scene.h"
 #include "runtime/registry.h"
@@ -47,12 +48,10 @@ class ScratchButtons {
 
 void prepare() {
   static ScratchButtons buttons;
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerBackgroundmapFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Backgroundmap>();
   // The main window's placement is not part of these scenes: the window fills the rectangle.
-  if (!rt::Registry::has("windowpos"))
-    rt::Registry::add("windowpos", -1, 1,
-                      [](const ValueList& a, int) -> ValueList { return {a.at(0)}; });
+  rt::Registry::add("windowpos", -1, 1,
+                    [](const ValueList& a, int) -> ValueList { return {a.at(0)}; });
 }
 
 }  // namespace

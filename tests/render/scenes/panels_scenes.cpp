@@ -9,6 +9,7 @@
 #include "backgroundmap/antennas/antenna_panel.h"
 #include "backgroundmap/contours/contour_panel.h"
 #include "backgroundmap/register.h"
+#include "kit/layers.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/constants.h"
 #include "render/scenes/scene.h"
@@ -41,9 +42,7 @@ Value prepare() {
           fs::copy_file(e.path(), buttons / e.path().filename(), fs::copy_options::skip_existing);
     pelmora::setButtonImageDirs({buttons.string()});
   }
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerBackgroundmapFunctions();
-  pelmora::registerMainwindowFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
   const fs::path before = fs::current_path();
   const fs::path dir =
       fs::temp_directory_path() / ("pelmora_panels_scene_" + std::to_string(::getpid()));

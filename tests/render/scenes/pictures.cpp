@@ -19,6 +19,7 @@
 #include "graphics/qt/realisation.h"
 #include "graphics/qt/render.h"
 #include "graphics/register.h"
+#include "kit/layers.h"
 #include "render/scenes/scene.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
@@ -69,7 +70,7 @@ struct Installed {
     rt::Globals::clearAll();
     gfx::setDecorationSizes(gfx::DecorationSizes{});
     gfx::resetModel();
-    gfx::registerGraphicsFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Graphics>();
     gfx::qt::install();
   }
   ~Installed() {

@@ -3,6 +3,7 @@
 // selector in the middle of a drag.
 #include "graphics/events.h"
 #include "graphics/object.h"
+#include "kit/layers.h"
 #include "plotting/linkinfo.h"
 #include "plotting/rbline.h"
 #include "plotting/register.h"
@@ -15,16 +16,12 @@ using rt::Value;
 
 namespace {
 
-// The plotting names, and a window placement that leaves windows where they are when no main
-// window layer provides one.
+// The plotting names, and a window placement that leaves windows where they are (the main
+// window layer is not part of these scenes).
 void plottingNames() {
-  pelmora::registerPlottingFunctions();
-  if (!rt::Registry::has("popuplocation"))
-    rt::Registry::add("popuplocation", -1, 0,
-                      [](const rt::ValueList&, int) { return rt::ValueList{}; });
-  if (!rt::Registry::has("nettest_invert"))
-    rt::Registry::add("nettest_invert", -1, 0,
-                      [](const rt::ValueList&, int) { return rt::ValueList{}; });
+  testkit::registerLayersUpTo<testkit::Layer::Plotting>();
+  for (const char* n : {"popuplocation", "nettest_invert"})
+    rt::Registry::add(n, -1, 0, [](const rt::ValueList&, int) { return rt::ValueList{}; });
 }
 
 // The plot window on a dark background, so that the white highlights show.

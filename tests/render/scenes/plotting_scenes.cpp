@@ -5,6 +5,7 @@
 
 #include "graphics/events.h"
 #include "graphics/geometry.h"
+#include "kit/layers.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
@@ -19,37 +20,7 @@ using rt::Value;
 namespace plotscenes {
 
 void registerPlotting() {
-  pelmora::registerPlottingFunctions();
-  if (!rt::Registry::has("func_shiftlnk")) pelmora::registerNetworkFunctions();
-  if (rt::Registry::has("redisplay")) return;
-  rt::Registry::add("redisplay", -1, 0, [](const rt::ValueList&, int) -> rt::ValueList {
-    const auto menus = gfx::findByTag("PLOTMENU", gfx::gcf(), true);
-    if (menus.empty()) return {};
-    const Value u = gfx::get(menus.front(), "UserData");
-    const Handle ax = u.field("PLOTAX").scalarValue();
-    const Value X = u.field("Xcoord"), Y = u.field("Ycoord");
-    std::vector<double> xs, ys, ids;
-    for (std::size_t k = 0; k < X.cols(); ++k) {
-      xs.insert(xs.end(), {X.numAt0(2 * k), X.numAt0(2 * k + 1), NAN});
-      ys.insert(ys.end(), {Y.numAt0(2 * k), Y.numAt0(2 * k + 1), NAN});
-      ids.push_back(double(k + 1));
-    }
-    gfx::line({Value("Parent"), Value(ax), Value("XData"), Value::row(xs), Value("YData"),
-               Value::row(ys), Value("Color"), u.field("LINKCOLOR"), Value("LineWidth"),
-               u.field("STANDARDLINEW"), Value("Tag"), Value("NETWLINK"), Value("UserData"),
-               Value::row(ids)});
-    const Value nds = u.field("nds");
-    const std::size_t n = nds.rows();
-    std::vector<double> nx(n), ny(n);
-    for (std::size_t r = 0; r < n; ++r) {
-      nx[r] = nds.numAt0(n + r);
-      ny[r] = nds.numAt0(2 * n + r);
-    }
-    gfx::line({Value("Parent"), Value(ax), Value("XData"), Value::row(nx), Value("YData"),
-               Value::row(ny), Value("LineStyle"), Value("none"), Value("Marker"), Value("."),
-               Value("MarkerSize"), Value(14), Value("Color"), u.field("NODECOLOR")});
-    return {};
-  });
+  testkit::registerLayersUpTo<testkit::Layer::Plotting>();
 }
 
 Handle plotFigure(double width, double height) {

@@ -7,6 +7,7 @@
 
 #include "backgroundmap/register.h"
 #include "graphics/register.h"
+#include "kit/layers.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/constants.h"
 #include "mainwindow/viewer.h"
@@ -43,13 +44,7 @@ WorkingFolder::~WorkingFolder() {
 }
 
 void registerLayers() {
-  gfx::registerGraphicsFunctions();
-  pelmora::registerVokutilsFunctions();
-  pelmora::registerNetworkFunctions();
-  pelmora::registerProbesimFunctions();
-  pelmora::registerBackgroundmapFunctions();
-  pelmora::registerPlottingFunctions();
-  pelmora::registerMainwindowFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
 }
 
 gfx::Handle startMainWindow(double width, double height) {
