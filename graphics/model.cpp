@@ -274,6 +274,18 @@ bool handleVisible(Handle h) {
   return rawIs(*o, "HandleVisibility", "callback") && !state().callbacks.empty();
 }
 
+HiddenHandlesShown::HiddenHandlesShown() : saved_(get(0, "ShowHiddenHandles")) {
+  set(0, "ShowHiddenHandles", Value("on"));
+}
+
+HiddenHandlesShown::~HiddenHandlesShown() {
+  try {
+    set(0, "ShowHiddenHandles", saved_);
+  } catch (...) {
+    // A destructor must not raise.
+  }
+}
+
 std::vector<Handle> allChildren(Handle h) {
   const Object* o = object(h);
   if (!o) return {};

@@ -198,6 +198,21 @@ std::vector<Handle> allChildren(Handle h);
 // "callback" while a callback runs, or the root's ShowHiddenHandles "on".
 bool handleVisible(Handle h);
 
+// Turns the root's ShowHiddenHandles "on" for its lifetime and puts the earlier setting back
+// when it ends, on an error too:
+//
+//   { gfx::HiddenHandlesShown shown; ... findobj sees the hidden handles here ... }
+class HiddenHandlesShown {
+ public:
+  HiddenHandlesShown();
+  ~HiddenHandlesShown();
+  HiddenHandlesShown(const HiddenHandlesShown&) = delete;
+  HiddenHandlesShown& operator=(const HiddenHandlesShown&) = delete;
+
+ private:
+  Value saved_;
+};
+
 // findobj(args): optional handles first (the subtrees to search, the root when absent),
 // then "-depth", d, and property/value pairs ("-property", name also works). Texts compare
 // exactly and case-sensitively, other values by equality. Results in search order.

@@ -20,24 +20,6 @@ namespace {
 using rt::Value;
 namespace fs = std::filesystem;
 
-class HiddenHandles {
- public:
-  HiddenHandles() : saved_(gfx::get(0, "ShowHiddenHandles")) {
-    gfx::set(0, "ShowHiddenHandles", Value("on"));
-  }
-  ~HiddenHandles() {
-    try {
-      gfx::set(0, "ShowHiddenHandles", saved_);
-    } catch (...) {
-    }
-  }
-  HiddenHandles(const HiddenHandles&) = delete;
-  HiddenHandles& operator=(const HiddenHandles&) = delete;
-
- private:
-  Value saved_;
-};
-
 void banner(const Value& C) {
   exetimestamp(C.field("APPLICATION").scalarValue() == 2 ? BannerApplication::KarvestNetworkViewer
                                                          : BannerApplication::Travone);
@@ -106,7 +88,7 @@ void viewer() {
 
 void viewer(const Value& C) {
   rt::Globals::set("ApplicConstantes", C);
-  HiddenHandles shown;
+  gfx::HiddenHandlesShown shown;
   gfx::Handle hwin = findMainWindow();
   rt::Globals::set("HPROBEMAINWIN", hwin == 0 ? Value() : Value(hwin));
   if (hwin == 0) {

@@ -130,12 +130,7 @@ void setmenustatus(Handle menu) {
 }
 
 void deleteBackground(Handle fig) {
-  const Value old = gfx::get(0, "ShowHiddenHandles");
-  struct Put {
-    Value old;
-    ~Put() { gfx::set(0, "ShowHiddenHandles", old); }
-  } put{old};
-  gfx::set(0, "ShowHiddenHandles", Value("on"));
+  const gfx::HiddenHandlesShown shown;
   for (Handle h : gfx::findByTag("BACKGROUNDLAYER", fig, true))
     if (gfx::ishandle(h)) gfx::deleteObject(h);
 }

@@ -32,25 +32,6 @@ double edition(const Value& C) {
   return C.field("APPLICATION").scalarValue();
 }
 
-// Restores the root's ShowHiddenHandles when it goes out of scope.
-class HiddenHandlesShown {
- public:
-  HiddenHandlesShown() : saved_(gfx::get(0, "ShowHiddenHandles")) {
-    gfx::set(0, "ShowHiddenHandles", Value("on"));
-  }
-  ~HiddenHandlesShown() {
-    try {
-      gfx::set(0, "ShowHiddenHandles", saved_);
-    } catch (...) {
-    }
-  }
-  HiddenHandlesShown(const HiddenHandlesShown&) = delete;
-  HiddenHandlesShown& operator=(const HiddenHandlesShown&) = delete;
-
- private:
-  Value saved_;
-};
-
 // One row of the menu bar: depth 0 a top-level menu, 1 its item, 2 an item of a submenu.
 struct MenuRow {
   int depth;
@@ -190,7 +171,7 @@ gfx::Handle frame(gfx::Handle parent, ValueList pairs) {
 }  // namespace
 
 gfx::Handle create_fig(const Value& C) {
-  HiddenHandlesShown shown;
+  gfx::HiddenHandlesShown shown;
   return create_fig1(C);
 }
 

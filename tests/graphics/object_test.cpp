@@ -121,6 +121,24 @@ TEST(TreeTest, HandlesChildrenAndHiddenFigures) {
   EXPECT_EQ(gfx::findobj({Value("Tag"), Value("H")}), (std::vector<double>{f2}));
   EXPECT_EQ(gfx::gcf(), f2);
   set(0, "ShowHiddenHandles", Value("off"));
+  // The scoped form puts back what the root held before, also when the work raises, and
+  // nested ones do not turn the setting off early.
+  for (const char* before : {"off", "on"}) {
+    SCOPED_TRACE(before);
+    set(0, "ShowHiddenHandles", Value(before));
+    try {
+      const gfx::HiddenHandlesShown outer;
+      {
+        const gfx::HiddenHandlesShown inner;
+        EXPECT_EQ(gfx::gcf(), f2);
+      }
+      EXPECT_EQ(get(0, "ShowHiddenHandles").toString(), "on");
+      throw rt::Error("stop");
+    } catch (const rt::Error&) {
+    }
+    EXPECT_EQ(get(0, "ShowHiddenHandles").toString(), before);
+  }
+  set(0, "ShowHiddenHandles", Value("off"));
   // Search order: depth first, object before its children, newest child first.
   const auto lines = gfx::findobj({Value(f1), Value("Type"), Value("line")});
   EXPECT_EQ(lines, (std::vector<double>{l2, l1}));
