@@ -4,11 +4,12 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "graphics/dialogs.h"
 #include "graphics/object.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "network/netconst.h"
 #include "probesim/estimation_batch.h"
 #include "probesim/kernel_util.h"
@@ -213,10 +214,10 @@ rt::Value estimateflow(const rt::Value& nw) {
   const rt::Value& lnks = nw.field("lnks");
   const std::size_t n = lnks.rows(), T = trips.numel();
 
-  gfx::Handle bar = gfx::waitbar(0, "Interprete match results");
+  const std::unique_ptr<gfx::Progress> bar = gfx::openProgress("Interprete match results");
   rt::Value estimate;
   try {
-    shiftup(bar);
+    if (bar->window() != 0) shiftup(bar->window());
     if (!trips.isStruct()) rt::raise("The probe trips must be a structure array");
     const long fxy = trips.fieldIndex("xy_match"), fR = trips.fieldIndex("R"),
                frep = trips.fieldIndex("reports");
@@ -227,8 +228,8 @@ rt::Value estimateflow(const rt::Value& nw) {
     std::vector<TripMeasurements> measured;
     for (std::size_t k = 1; k <= T; ++k) {
       if (k % 10 == 0)
-        gfx::waitbar(static_cast<double>(k) / static_cast<double>(T), bar,
-                     rt::format("Interprete match results for trip %d (of %d)", k, T));
+        bar->update(static_cast<double>(k) / static_cast<double>(T),
+                    rt::format("Interprete match results for trip %d (of %d)", k, T));
       const rt::Value trip = trips.structElement0(k - 1);
       if (trip.fieldAt0(0, static_cast<std::size_t>(fxy)).isEmpty()) continue;
       measured.push_back(measure(trip, static_cast<std::size_t>(fxy), static_cast<std::size_t>(fR),
@@ -258,11 +259,11 @@ rt::Value estimateflow(const rt::Value& nw) {
     estimate = rt::Value();
     rt::reportError();
   }
-  if (!gfx::ishandle(bar)) {
+  if (bar->stopped()) {
     estimate = rt::Value();
     rt::Console::line("process stopped by user");
   } else {
-    gfx::deleteObject(bar);
+    bar->close();
   }
   return estimate;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "graphics/waitbar.h"
+#include "graphics/progress.h"
 #include "runtime/console.h"
 #include "runtime/errors.h"
 #include "runtime/textscan.h"
@@ -269,13 +269,14 @@ Kind layerKind(std::string_view layer) {
 // The entity being read and the two-state machine around it.
 class Reader {
  public:
-  Reader(std::FILE* f, gfx::Handle bar, std::size_t nlines) : src_(f), bar_(bar), nlines_(nlines) {}
+  Reader(std::FILE* f, gfx::Progress& bar, std::size_t nlines)
+      : src_(f), bar_(bar), nlines_(nlines) {}
 
   void run() {
     std::string_view codeLine, value;
     for (;;) {
       if (src_.lineNumber() > threshold_) {
-        gfx::waitbar(nlines_ ? double(src_.lineNumber()) / double(nlines_) : 1.0, bar_);
+        bar_.update(nlines_ ? double(src_.lineNumber()) / double(nlines_) : 1.0);
         threshold_ += 1000;
       }
       if (!src_.next(codeLine)) break;
@@ -433,7 +434,7 @@ class Reader {
   }
 
   LineSource src_;
-  gfx::Handle bar_;
+  gfx::Progress& bar_;
   std::size_t nlines_;
   std::size_t threshold_ = 1000;
   bool drawing_ = false;   // inside a polyline, up to its SEQEND
@@ -449,9 +450,10 @@ class Reader {
   std::size_t entityLine_ = 0;
 };
 
-void closeBar(gfx::Handle bar) {
-  if (!gfx::ishandle(bar)) throw rt::Error("The progress window has been closed.");
-  gfx::deleteObject(bar);
+// The reading counts only when the user let it finish.
+void closeBar(gfx::Progress& bar) {
+  if (bar.stopped()) throw rt::Error(gfx::kProgressClosed);
+  bar.close();
 }
 
 }  // namespace
@@ -464,9 +466,9 @@ Dxf2matResult dxf2mat(const std::string& infile, const Value& D) {
                                   ? D.field("import_dxf").toString()
                                   : std::string("Importeren DXF file");
   const std::size_t nlines = rt::countLines(infile);
-  const gfx::Handle bar = gfx::waitbar(0, message);
+  const std::unique_ptr<gfx::Progress> bar = gfx::openProgress(message);
   try {
-    Reader reader(f.get(), bar, nlines);
+    Reader reader(f.get(), *bar, nlines);
     reader.run();
     f.reset();
     Value dxfdata = Value::structArray(rt::Dims(1, 1), {"multiline", "multipatch"});
@@ -490,16 +492,14 @@ Dxf2matResult dxf2mat(const std::string& infile, const Value& D) {
     if (reader.lines.rows == 0 && reader.patches.rows == 0)
       rt::Console::line("No polylines on SHP_PO or SHP_LI layers found");
     rt::Console::line("INLEZEN VOLTOOID");
-    closeBar(bar);
+    closeBar(*bar);
     result.dxfdata = std::move(dxfdata);
     result.ok = true;
   } catch (...) {
     const std::string msg = rt::errorMessage();
-    if (gfx::ishandle(bar)) {
-      try {
-        gfx::deleteObject(bar);
-      } catch (...) {
-      }
+    try {
+      bar->close();
+    } catch (...) {
     }
     f.reset();
     rt::Console::line("ER IS EEN FOUT OPGETREDEN");
