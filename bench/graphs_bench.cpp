@@ -15,6 +15,7 @@
 #include "runtime/console.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 #include "vokutils/undo.h"
 
 namespace {
@@ -72,8 +73,7 @@ Value gridNetwork(int side, int zones, std::size_t maxLinks) {
 
 void holdWorkspace(const Value& network) {
   gfx::resetModel();
-  gfx::registerGraphicsFunctions();
-  pelmora::registerPlottingFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Plotting>();
   const gfx::Handle main = gfx::figure({Value("Tag"), Value("PROBEWINTAG")});
   const Value ws = Value::record({{"timeofchange", Value(0)},
                                   {"locked", Value(0)},

@@ -21,6 +21,7 @@
 #include "runtime/console.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/register.h"
@@ -69,9 +70,7 @@ struct Editor {
           fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::skip_existing);
     pelmora::setButtonImageDirs({dir.string()});
     gfx::resetModel();
-    gfx::registerGraphicsFunctions();
-    pelmora::registerVokutilsFunctions();
-    pelmora::registerBackgroundmapFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Backgroundmap>();
     // The main window's placement is not part of the benchmark: the window fills the rectangle.
     rt::Registry::add("windowpos", -1, 1,
                       [](const ValueList& a, int) -> ValueList { return {a.at(0)}; });

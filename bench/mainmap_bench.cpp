@@ -35,6 +35,7 @@
 #include "runtime/registry.h"
 #include "runtime/substruct.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "testdata/map_grid.h"
 #include "vokutils/picking.h"
 #include "vokutils/register.h"
@@ -89,13 +90,7 @@ struct MainMap {
     fs::current_path(dir);
     rt::setPrefDir(dir.string());
     session = std::make_unique<gfxkit::Session>();
-    gfx::registerGraphicsFunctions();
-    pelmora::registerVokutilsFunctions();
-    pelmora::registerNetworkFunctions();
-    pelmora::registerProbesimFunctions();
-    pelmora::registerPlottingFunctions();
-    pelmora::registerBackgroundmapFunctions();
-    pelmora::registerMainwindowFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
     pelmora::viewer(pelmora::probeconstant());
     hwin = session->byTag("PROBEWINTAG");
     gfx::set(hwin, "Units", Value("pixels"));

@@ -26,6 +26,7 @@
 #include "runtime/console.h"
 #include "runtime/matfile.h"
 #include "runtime/prefs.h"
+#include "testdata/layers.h"
 #include "vokutils/register.h"
 
 namespace {
@@ -110,13 +111,7 @@ struct Viewer {
     dialogs = std::make_shared<gfx::ScriptedDialogs>();
     gfx::setDialogProvider(dialogs);
     gfx::setEventLoop(std::make_shared<gfx::ScriptedEventLoop>());
-    gfx::registerGraphicsFunctions();
-    pelmora::registerVokutilsFunctions();
-    pelmora::registerNetworkFunctions();
-    pelmora::registerProbesimFunctions();
-    pelmora::registerPlottingFunctions();
-    pelmora::registerBackgroundmapFunctions();
-    pelmora::registerMainwindowFunctions();
+    testkit::registerLayersUpTo<testkit::Layer::Mainwindow>();
     pelmora::viewer(pelmora::probeconstant());
   }
   ~Viewer() {

@@ -16,6 +16,7 @@
 #include "plotting/register.h"
 #include "runtime/console.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 #include "testdata/map_grid.h"
 
 namespace {
@@ -49,9 +50,7 @@ const Grid& grid() {
 
 // The plotting names and the network's scale command of the plot windows.
 void registerNames() {
-  gfx::registerGraphicsFunctions();
-  pelmora::registerPlottingFunctions();
-  pelmora::registerNetworkFunctions();
+  testkit::registerLayersUpTo<testkit::Layer::Plotting>();
 }
 
 void plot() {

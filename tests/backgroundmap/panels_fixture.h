@@ -19,7 +19,6 @@
 
 #include "backgroundmap/register.h"
 #include "graphics/geometry.h"
-#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/constants.h"
@@ -28,6 +27,7 @@
 #include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/register.h"

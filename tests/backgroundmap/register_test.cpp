@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "backgroundmap/setup_stub.h"
-#include "kit/layers.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "graphics/object.h"
 #include "graphics/qt/realisation.h"
 #include "graphics/register.h"
-#include "kit/layers.h"
 #include "kit/pinned_fonts.h"
 #include "runtime/console.h"
+#include "testdata/layers.h"
 
 namespace qtkit {
 

@@ -12,7 +12,6 @@
 
 #include "backgroundmap/map/dxfplot.h"
 #include "graphics/object.h"
-#include "kit/layers.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/constants.h"
@@ -20,6 +19,7 @@
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/layers.h"
 #include "mainwindow/register.h"
 #include "runtime/console.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "kit/layers.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/placement.h"
@@ -16,6 +15,7 @@
 #include "runtime/globals.h"
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "graphics/object.h"
 #include "graphics/register.h"
-#include "kit/layers.h"
 #include "mainwindow/display/mapview.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/shell/constants.h"
@@ -18,6 +17,7 @@
 #include "runtime/console.h"
 #include "runtime/registry.h"
 #include "testdata/assigned_network.h"
+#include "testdata/layers.h"
 #include "vokutils/register.h"
 
 namespace {

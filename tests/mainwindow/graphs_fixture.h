@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/layers.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "network/workspace_fixture.h"
 #include "plotting/register.h"
 #include "runtime/value.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace graphkit {
 

@@ -6,13 +6,13 @@
 
 #include "graphics/events.h"
 #include "graphics/geometry.h"
-#include "kit/layers.h"
 #include "mainwindow/graphs_fixture.h"
 #include "mainwindow/register.h"
 #include "network/spttree.h"
 #include "runtime/format.h"
 #include "runtime/registry.h"
 #include "testdata/assigned_network.h"
+#include "testdata/layers.h"
 
 namespace {
 

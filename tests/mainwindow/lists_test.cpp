@@ -8,10 +8,10 @@
 
 #include "graphics/object.h"
 #include "graphics/register.h"
-#include "kit/layers.h"
 #include "mainwindow/shell/constants.h"
 #include "runtime/console.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "vokutils/register.h"
 
 namespace {

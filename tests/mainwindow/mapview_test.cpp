@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "kit/layers.h"
 #include "mainwindow/shell/constants.h"
 #include "network/register.h"
 #include "plotting/register.h"
@@ -15,6 +14,7 @@
 #include "runtime/errors.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace {
 

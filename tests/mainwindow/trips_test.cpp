@@ -12,7 +12,6 @@
 
 #include "graphics/object.h"
 #include "graphics/register.h"
-#include "kit/layers.h"
 #include "mainwindow/actions/sample_workspace.h"
 #include "mainwindow/viewer_fixture.h"
 #include "network/register.h"
@@ -23,6 +22,7 @@
 #include "runtime/format.h"
 #include "runtime/random.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "vokutils/lists.h"
 #include "vokutils/register.h"
 #include "vokutils/undo.h"

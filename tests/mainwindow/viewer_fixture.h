@@ -13,7 +13,6 @@
 #include "graphics/callbacks.h"
 #include "graphics/dialogs.h"
 #include "graphics/register.h"
-#include "kit/layers.h"
 #include "mainwindow/display/refresh.h"
 #include "mainwindow/mainwindow_fixture.h"
 #include "mainwindow/register.h"
@@ -23,6 +22,7 @@
 #include "runtime/console.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 #include "vokutils/register.h"
 
 namespace mwtest {

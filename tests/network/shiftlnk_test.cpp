@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "kit/layers.h"
 #include "network/register.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <set>
 
 #include "graphics/waitbar.h"
-#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "network/linkclass.h"
 #include "network/ttcompute.h"
@@ -26,6 +25,7 @@
 #include "runtime/random.h"
 #include "runtime/textscan.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "testdata/lcg.h"
 #if __has_include("probesim/matching.h")
 #include "probesim/matching.h"

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "kit/layers.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace plotnettest {
 

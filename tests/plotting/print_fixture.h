@@ -13,11 +13,11 @@
 #include <string>
 
 #include "graphics/print.h"
-#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "plotting/print2file.h"
 #include "plotting/register.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace printkit {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "graphics/events.h"
-#include "kit/layers.h"
 #include "plotting/register.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace {
 

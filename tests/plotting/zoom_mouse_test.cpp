@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/layers.h"
 #include "plotting/rbline.h"
 #include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
 #include "plotting/zoomtool.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/layers.h"
 #include "network/import_actions.h"
 #include "network/import_fixture.h"
 #include "network/netconst.h"
@@ -17,6 +16,7 @@
 #include "plotting/zoomtool.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "vokutils/console_log.h"
 
 namespace {

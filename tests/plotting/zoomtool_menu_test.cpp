@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "graphics/callbacks.h"
-#include "kit/layers.h"
 #include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
 #include "plotting/zoomtool.h"
 #include "runtime/format.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "kit/layers.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
 #include "plotting/zoom_fixture.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "network/assign_action.h"
 #include "network/net_test_util.h"
@@ -16,6 +15,7 @@
 #include "runtime/registry.h"
 #include "testdata/assigned_network.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 
 namespace {
 

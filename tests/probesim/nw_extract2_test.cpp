@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/layers.h"
 #include "network/netconst.h"
 #include "network/ttcompute.h"
 #include "network/workspace_fixture.h"
@@ -18,6 +17,7 @@
 #include "runtime/matfile.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "vokutils/undo.h"
 
 namespace {

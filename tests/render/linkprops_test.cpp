@@ -6,9 +6,9 @@
 #include "graphics/qt/render.h"
 #include "graphics/register.h"
 #include "graphics_qt/qt_fixture.h"
-#include "kit/layers.h"
 #include "render/scenes/scene.h"
 #include "runtime/value.h"
+#include "testdata/layers.h"
 
 namespace {
 

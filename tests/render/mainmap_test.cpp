@@ -9,11 +9,11 @@
 #include "graphics/qt/render.h"
 #include "graphics/register.h"
 #include "graphics_qt/qt_fixture.h"
-#include "kit/layers.h"
 #include "mainwindow/display/mapview.h"
 #include "render/scenes/mainmap_scene.h"
 #include "runtime/globals.h"
 #include "runtime/value.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "graphics/qt/realisation.h"
 #include "graphics/qt/render.h"
 #include "graphics_qt/qt_fixture.h"
-#include "kit/layers.h"
 #include "render/scenes/scene.h"
 #include "runtime/globals.h"
 #include "runtime/value.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "graphics/events.h"
 #include "graphics/qt/render.h"
 #include "graphics_qt/qt_fixture.h"
-#include "kit/layers.h"
 #include "kit/scratch.h"
 #include "plotting/print2file.h"
 #include "plotting/register.h"
 #include "render/scenes/scene.h"
+#include "testdata/layers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "graphics/qt/render.h"
 #include "graphics_qt/qt_fixture.h"
-#include "kit/layers.h"
 #include "render/scenes/scene.h"
+#include "testdata/layers.h"
 
 namespace {
 

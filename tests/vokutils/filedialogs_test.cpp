@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "kit/layers.h"
 #include "runtime/files.h"
 #include "runtime/prefs.h"
 #include "runtime/registry.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "tests/kit/scratch.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "graphics/geometry.h"
 #include "graphics/object.h"
-#include "kit/layers.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "vokutils/buttonimages.h"
 #include "vokutils/frames.h"
 #include "vokutils/layout.h"

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "graphics/waitbar.h"
-#include "kit/layers.h"
 #include "runtime/dates.h"
 #include "runtime/registry.h"
 #include "runtime/substruct.h"
 #include "testdata/gfx_session.h"
+#include "testdata/layers.h"
 #include "vokutils/register.h"
 #include "vokutils/undo.h"
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "graphics/object.h"
-#include "kit/layers.h"
 #include "mainwindow/actions/graphs.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
@@ -19,6 +18,7 @@
 #include "runtime/globals.h"
 #include "runtime/registry.h"
 #include "runtime/value.h"
+#include "testdata/layers.h"
 #include "vokutils/undo.h"
 
 using gfx::Handle;

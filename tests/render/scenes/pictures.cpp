@@ -19,10 +19,10 @@
 #include "graphics/qt/realisation.h"
 #include "graphics/qt/render.h"
 #include "graphics/register.h"
-#include "kit/layers.h"
 #include "render/scenes/scene.h"
 #include "runtime/globals.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 
 namespace scenes {
 

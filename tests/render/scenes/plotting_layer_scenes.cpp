@@ -3,12 +3,12 @@
 // selector in the middle of a drag.
 #include "graphics/events.h"
 #include "graphics/object.h"
-#include "kit/layers.h"
 #include "plotting/linkinfo.h"
 #include "plotting/rbline.h"
 #include "plotting/register.h"
 #include "render/scenes/scene.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 #include "testdata/netplot_window.h"
 
 using gfx::Handle;

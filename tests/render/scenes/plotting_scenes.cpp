@@ -5,7 +5,6 @@
 
 #include "graphics/events.h"
 #include "graphics/geometry.h"
-#include "kit/layers.h"
 #include "network/register.h"
 #include "network/shiftlnk.h"
 #include "plotting/register.h"
@@ -13,6 +12,7 @@
 #include "plotting/zoomtool_detail.h"
 #include "render/scenes/scene.h"
 #include "runtime/registry.h"
+#include "testdata/layers.h"
 
 using gfx::Handle;
 using rt::Value;

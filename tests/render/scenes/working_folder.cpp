@@ -7,7 +7,6 @@
 
 #include "backgroundmap/register.h"
 #include "graphics/register.h"
-#include "kit/layers.h"
 #include "mainwindow/register.h"
 #include "mainwindow/shell/constants.h"
 #include "mainwindow/viewer.h"
@@ -17,6 +16,7 @@
 #include "runtime/globals.h"
 #include "runtime/prefs.h"
 #include "runtime/value.h"
+#include "testdata/layers.h"
 #include "vokutils/layout.h"
 #include "vokutils/register.h"
 

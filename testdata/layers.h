@@ -1,6 +1,6 @@
-// The tests' registration of the layers: every layer up to the one a test works on, in the order
-// registerAll() registers them, as one call. Header-only, so that a test program links only the
-// layers it registers.
+// The registration of the layers for tests and benchmarks: every layer up to the one a test works
+// on, in the order registerAll() registers them, as one call. Header-only, so that a test program
+// links only the layers it registers.
 //
 //   testkit::registerLayersUpTo<testkit::Layer::Plotting>();  // graphics, vokutils, network,
 //                                                            // backgroundmap, probesim, plotting
