@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/zlib_stream.h"
 #include "runtime/inflate.h"
 
 namespace {
@@ -34,14 +35,6 @@ std::vector<std::uint8_t> randomBytes(std::size_t n, std::uint64_t seed) {
     c = static_cast<std::uint8_t>(x >> 32);
   }
   return b;
-}
-
-std::vector<std::uint8_t> zlibStream(const std::vector<std::uint8_t>& in, int level) {
-  uLongf n = compressBound(static_cast<uLong>(in.size()));
-  std::vector<std::uint8_t> out(n);
-  EXPECT_EQ(compress2(out.data(), &n, in.data(), static_cast<uLong>(in.size()), level), Z_OK);
-  out.resize(n);
-  return out;
 }
 
 TEST(Adler32Test, EqualsZlibsChecksumForAnyLengthContentAndSplit) {
@@ -83,7 +76,7 @@ TEST(InflateTest, StreamsDecodeAndFaultsRaise) {
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = "links and nodes "[i % 16];
   const std::vector<std::uint8_t>* inputs[] = {&data, &text};
   for (const std::vector<std::uint8_t>* in : inputs) {
-    const std::vector<std::uint8_t> z = zlibStream(*in, Z_DEFAULT_COMPRESSION);
+    const std::vector<std::uint8_t> z = testkit::zlibStream(*in, Z_DEFAULT_COMPRESSION);
     std::vector<std::uint8_t> withTail = z;
     withTail.insert(withTail.end(), {1, 2, 3});
     std::size_t used = 0;
@@ -100,7 +93,7 @@ TEST(InflateTest, StreamsDecodeAndFaultsRaise) {
     EXPECT_EQ(s.end(), z.size());
     EXPECT_EQ(back, *in);
   }
-  const std::vector<std::uint8_t> z = zlibStream(data, Z_DEFAULT_COMPRESSION);
+  const std::vector<std::uint8_t> z = testkit::zlibStream(data, Z_DEFAULT_COMPRESSION);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> stream;

@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "kit/scratch.h"
+#include "kit/zlib_stream.h"
 #include "runtime/inflate.h"
 #include "runtime/matfile.h"
 
 namespace {
-
-std::vector<std::uint8_t> zlibStream(const std::vector<std::uint8_t>& in, int level) {
-  uLongf n = compressBound(static_cast<uLong>(in.size()));
-  std::vector<std::uint8_t> out(n);
-  EXPECT_EQ(compress2(out.data(), &n, in.data(), static_cast<uLong>(in.size()), level), Z_OK);
-  out.resize(n);
-  return out;
-}
 
 // The stream of each variable is the very bytes zlib's compress2 gives for its array element:
 // below a megabyte at the default level, and a variable of 64 MB or more at level 1 throughout.
@@ -53,7 +46,7 @@ TEST(MatFileStreamsTest, TheWritersStreamsAreZlibsOwn) {
     EXPECT_EQ(stream[0], 0x78);
     EXPECT_EQ(stream[1], c.flags);
     const rt::Bytes element = rt::inflateZlib(stream, std::size_t{1} << 30);
-    EXPECT_TRUE(zlibStream({element.begin(), element.end()}, c.level) == stream);
+    EXPECT_TRUE(testkit::zlibStream({element.begin(), element.end()}, c.level) == stream);
   }
 }
 
